@@ -1,0 +1,16 @@
+#pragma once
+// Formatted output statements: a Format and its items, rendered into records.
+
+#include <span>
+
+#include "report/format.hpp"
+#include "report/output_item.hpp"
+#include "report/record_sink.hpp"
+
+namespace pelvor::report {
+
+// Hands each record of the statement to sink, in order. Allocates nothing: the record under
+// construction lives in a fixed buffer of the statement.
+void formatRecords(Format format, std::span<const OutputItem> items, RecordSink& sink);
+
+} // namespace pelvor::report

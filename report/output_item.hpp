@@ -1,0 +1,23 @@
+#pragma once
+// One value handed to an output statement.
+
+#include <cstdint>
+#include <string_view>
+
+namespace pelvor::report {
+
+struct OutputItem {
+    enum class Kind { text, integer, real };
+
+    Kind kind = Kind::text;
+    // A byte string with an explicit length: any byte values, no terminator.
+    std::string_view text{};
+    std::int32_t integer = 0;
+    double real = 0.0;
+
+    static constexpr OutputItem ofText(std::string_view t) { return {Kind::text, t, 0, 0.0}; }
+    static constexpr OutputItem ofInteger(std::int32_t v) { return {Kind::integer, {}, v, 0.0}; }
+    static constexpr OutputItem ofReal(double v) { return {Kind::real, {}, 0, v}; }
+};
+
+} // namespace pelvor::report

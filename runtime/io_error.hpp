@@ -1,0 +1,33 @@
+#pragma once
+// The fixed-form report with which an input/output failure ends the run.
+
+#include <cstddef>
+#include <string_view>
+
+namespace pelvor::runtime {
+
+// The error numbers, shown as "F" and four digits.
+enum class IoError {
+    invalidRequest = 6412,    // opening: the system rejects the request as invalid
+    accessDenied = 6414,      // opening: access denied, a sharing or lock conflict
+    alreadyExists = 6415,     // opening: a new file was demanded but one exists
+    fileNotFound = 6416,      // opening: the file or its path does not exist
+    noHandle = 6417,          // opening: no file handle is left
+    writeAccessDenied = 6421, // writing or cutting: access denied or a lock conflict
+    diskFull = 6422,          // writing: nothing could be written, the device is full
+    writeFailed = 6423,       // writing: any other failure of the device
+    readFailed = 6500,        // reading the pause reply: the read failed
+    endOfInput = 6501,        // reading the pause reply: standard input has ended
+    noMemory = 6700,          // opening a unit: no memory left for it
+};
+
+// Writes the report for the current statement to standard error, then endProgram(1).
+// unitName is "pelvor.doc" for the report file and "CON" for the console.
+[[noreturn]] void reportIoError(IoError code, std::string_view unitName);
+
+// The report's bytes, without writing them: for tests and for the report itself.
+// Returns the number of bytes stored into out (at most out's size).
+std::size_t formatIoErrorReport(IoError code, std::string_view unitName, char* out,
+                                std::size_t size);
+
+} // namespace pelvor::runtime
