@@ -1,0 +1,93 @@
+#include "report/screen.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "platform/console.hpp"
+#include "runtime/io_error.hpp"
+
+namespace pelvor::report {
+
+namespace {
+
+constexpr std::size_t screenRecordSize = 132;
+constexpr std::string_view consoleName = "CON";
+
+struct Screen {
+    bool written = false;
+    // After a failed write the screen takes no further bytes, so the end of the run does not
+    // report the same dead device again.
+    bool failed = false;
+};
+Screen screen;
+
+std::string_view advanceFor(char control) {
+    switch (control) {
+    case '1':
+        return "\r\n\f\b \r";
+    case '+':
+        return "\r";
+    case '0':
+        return screen.written ? std::string_view("\r\n\r\n") : std::string_view("\r\n");
+    default:
+        return screen.written ? std::string_view("\r\n") : std::string_view();
+    }
+}
+
+void put(std::string_view bytes) {
+    if (screen.failed) {
+        return;
+    }
+    const platform::IoStatus status = platform::writeStandardOutput(bytes);
+    if (status == platform::IoStatus::ok) {
+        return;
+    }
+    screen.failed = true;
+    runtime::IoError code = runtime::IoError::writeFailed;
+    if (status == platform::IoStatus::diskFull) {
+        code = runtime::IoError::diskFull;
+    } else if (status == platform::IoStatus::accessDenied) {
+        code = runtime::IoError::writeAccessDenied;
+    }
+    runtime::reportIoError(code, consoleName);
+}
+
+} // namespace
+
+void writeScreenRecord(std::string_view record) {
+    if (record.empty()) {
+        record = " ";
+    }
+    // The advance and the first piece go out in one request.
+    std::array<char, 6 + screenRecordSize> out{};
+    const std::string_view advance = advanceFor(record[0]);
+    std::size_t length = advance.size();
+    std::memcpy(out.data(), advance.data(), advance.size());
+    std::string_view piece = record.substr(0, screenRecordSize).substr(1);
+    std::memcpy(out.data() + length, piece.data(), piece.size());
+    length += piece.size();
+    put(std::string_view(out.data(), length));
+    for (std::size_t at = screenRecordSize; at < record.size(); at += screenRecordSize) {
+        put(record.substr(at, screenRecordSize));
+    }
+    screen.written = true;
+}
+
+void writeScreenText(std::string_view bytes) { put(bytes); }
+
+void finishScreenLine() {
+    if (screen.written) {
+        put("\r\n");
+    }
+}
+
+void closeScreen() {
+    if (screen.written) {
+        put("\r\n");
+    }
+}
+
+bool screenWritten() { return screen.written; }
+
+} // namespace pelvor::report

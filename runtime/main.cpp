@@ -1,0 +1,3 @@
+#include "runtime/startup.hpp"
+
+int main() { pelvor::runtime::startUp(); }
