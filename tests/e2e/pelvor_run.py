@@ -1,0 +1,69 @@
+"""Runs the built pelvor in a temporary directory and collects its exact bytes.
+
+The program under test is PELVOR_CMD (a command line, for a binary that needs a runner) or
+PELVOR_BIN (the path of the built executable).
+"""
+
+import dataclasses
+import os
+import shlex
+import subprocess
+import tempfile
+import unittest
+
+SKIP = 77  # CTest's skip status for a whole module
+
+
+def command():
+    cmd = os.environ.get("PELVOR_CMD")
+    if cmd:
+        return shlex.split(cmd)
+    binary = os.environ.get("PELVOR_BIN")
+    if not binary:
+        raise unittest.SkipTest("PELVOR_BIN is not set")
+    return [os.path.abspath(binary)]
+
+
+@dataclasses.dataclass
+class Run:
+    status: int
+    stdout: bytes
+    stderr: bytes
+    doc: bytes | None  # the report file after the run, None when there is none
+
+
+def run(stdin=b"", cwd=None, env=None, timeout=60, prefix=(), stdout=subprocess.PIPE,
+        **popen):
+    """Runs pelvor once. stdin is bytes (sent through a pipe), a file object or descriptor, or
+    None (/dev/null). cwd defaults to a fresh temporary directory."""
+    own_dir = None
+    if cwd is None:
+        own_dir = tempfile.TemporaryDirectory(prefix="pelvor-")
+        cwd = own_dir.name
+    try:
+        if isinstance(stdin, (bytes, bytearray)):
+            proc = subprocess.run(list(prefix) + command(), input=bytes(stdin), stdout=stdout,
+                                  stderr=subprocess.PIPE, cwd=cwd, env=env, timeout=timeout,
+                                  **popen)
+        else:
+            proc = subprocess.run(list(prefix) + command(),
+                                  stdin=subprocess.DEVNULL if stdin is None else stdin,
+                                  stdout=stdout, stderr=subprocess.PIPE, cwd=cwd, env=env,
+                                  timeout=timeout, **popen)
+        doc_path = os.path.join(cwd, "pelvor.doc")
+        doc = None
+        if os.path.exists(doc_path):
+            with open(doc_path, "rb") as f:
+                doc = f.read()
+        return Run(proc.returncode, proc.stdout or b"", proc.stderr, doc)
+    finally:
+        if own_dir is not None:
+            own_dir.cleanup()
+
+
+GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+
+
+def golden(name):
+    with open(os.path.join(GOLDEN, name), "rb") as f:
+        return f.read()
