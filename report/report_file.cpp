@@ -162,6 +162,8 @@ void closeReportFile() {
     }
 }
 
-bool reportFileConnected() { return unit.state != UnitState::closed; }
+bool reportFileConnected() {
+    return unit.state != UnitState::closed;
+}
 
 } // namespace pelvor::report

@@ -74,7 +74,9 @@ void writeScreenRecord(std::string_view record) {
     screen.written = true;
 }
 
-void writeScreenText(std::string_view bytes) { put(bytes); }
+void writeScreenText(std::string_view bytes) {
+    put(bytes);
+}
 
 void finishScreenLine() {
     if (screen.written) {
@@ -88,6 +90,8 @@ void closeScreen() {
     }
 }
 
-bool screenWritten() { return screen.written; }
+bool screenWritten() {
+    return screen.written;
+}
 
 } // namespace pelvor::report

@@ -7,7 +7,9 @@
 
 namespace pelvor::report {
 
-void setUpOutput() { runtime::registerEndRoutine(closeAllUnits); }
+void setUpOutput() {
+    runtime::registerEndRoutine(closeAllUnits);
+}
 
 void closeAllUnits() {
     runtime::currentStatement = runtime::Statement::close;

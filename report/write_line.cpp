@@ -34,9 +34,15 @@ public:
     void putRecord(std::string_view record) override { storeReportRecord(record); }
 };
 
-OutputItem text(std::string_view t) { return OutputItem::ofText(t); }
-OutputItem integer(std::int32_t v) { return OutputItem::ofInteger(v); }
-OutputItem real(double v) { return OutputItem::ofReal(v); }
+OutputItem text(std::string_view t) {
+    return OutputItem::ofText(t);
+}
+OutputItem integer(std::int32_t v) {
+    return OutputItem::ofInteger(v);
+}
+OutputItem real(double v) {
+    return OutputItem::ofReal(v);
+}
 
 void render(Device device, LineKind kind, const LineValues& v, RecordSink& sink) {
     const bool screen = device == Device::screen;

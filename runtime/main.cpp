@@ -1,3 +1,5 @@
 #include "runtime/startup.hpp"
 
-int main() { pelvor::runtime::startUp(); }
+int main() {
+    pelvor::runtime::startUp();
+}

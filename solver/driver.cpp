@@ -45,7 +45,9 @@ void writeSolutionReport(OutputRequests& out) {
 
 } // namespace
 
-const System& fixedSystem() { return theFixedSystem; }
+const System& fixedSystem() {
+    return theFixedSystem;
+}
 
 double largestMagnitude(const Vector& v) {
     double m = 0.0;

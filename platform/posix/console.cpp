@@ -38,7 +38,9 @@ bool standardInputIsCharacterDevice() {
     return ::fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
-bool standardInputIsTerminal() { return ::isatty(STDIN_FILENO) == 1; }
+bool standardInputIsTerminal() {
+    return ::isatty(STDIN_FILENO) == 1;
+}
 
 long readStandardInput(std::span<char> buffer) {
     for (;;) {

@@ -12,7 +12,9 @@ namespace pelvor::platform {
 
 namespace {
 
-int descriptor(FileHandle handle) { return static_cast<int>(handle); }
+int descriptor(FileHandle handle) {
+    return static_cast<int>(handle);
+}
 
 IoStatus opened(int fd, FileHandle& handle) {
     if (fd < 0) {
