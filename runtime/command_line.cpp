@@ -1,0 +1,30 @@
+#include "runtime/command_line.hpp"
+
+#include <array>
+#include <cstring>
+
+#include "platform/interpreter.hpp"
+
+namespace pelvor::runtime {
+
+namespace {
+
+constexpr std::string_view commandSwitch = " /c ";
+
+std::array<char, maxArgumentText> argumentText;
+
+} // namespace
+
+void runCommandLine(std::string_view reply) {
+    // The interpreter cannot be handed a longer argument text, so such a reply is not run, and
+    // that is no failure worth a word.
+    if (reply.size() > maxArgumentText - commandSwitch.size()) {
+        return;
+    }
+    std::memcpy(argumentText.data(), commandSwitch.data(), commandSwitch.size());
+    std::memcpy(argumentText.data() + commandSwitch.size(), reply.data(), reply.size());
+    platform::runInterpreter(
+        std::string_view(argumentText.data(), commandSwitch.size() + reply.size()), reply);
+}
+
+} // namespace pelvor::runtime

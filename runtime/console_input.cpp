@@ -1,0 +1,98 @@
+#include "runtime/console_input.hpp"
+
+#include <algorithm>
+
+namespace pelvor::runtime {
+
+namespace {
+
+bool endsInput(std::span<const char> delivered) {
+    const std::size_t n = delivered.size();
+    if (n >= 3 && delivered[n - 3] == endOfText) {
+        return true; // Ctrl-Z, CR, LF (or any two bytes after the Ctrl-Z)
+    }
+    // The same line with a plain LF as its line end.
+    return n >= 2 && delivered[n - 2] == endOfText && delivered[n - 1] == '\n';
+}
+
+bool isEndFiller(char c) {
+    return c == endOfText || c == '\0';
+}
+
+} // namespace
+
+DeviceReply deviceReply(std::string_view delivered) {
+    std::size_t n = delivered.size();
+    const bool lineEnded = n > 0 && delivered[n - 1] == '\n';
+    if (lineEnded) {
+        --n;
+        if (n > 0 && delivered[n - 1] == '\r') {
+            --n;
+        }
+    }
+    return {std::min(n, deviceReplyLimit), !lineEnded && delivered.size() >= deviceReadSize};
+}
+
+ConsoleInput::Fill ConsoleInput::refill() {
+    if (ended_) {
+        return Fill::ended;
+    }
+    const long got = read_(source_, buffer_);
+    if (got < 0 || static_cast<unsigned long>(got) > buffer_.size()) {
+        return Fill::failed;
+    }
+    if (got == 0) {
+        ended_ = true;
+        return Fill::ended;
+    }
+    std::size_t n = static_cast<std::size_t>(got);
+    // The whole read goes with the end: what came before the Ctrl-Z in it is not input either.
+    if (endsInput(std::span<const char>(buffer_.data(), n))) {
+        ended_ = true;
+        return Fill::ended;
+    }
+    while (n > 0 && isEndFiller(buffer_[n - 1])) {
+        --n;
+    }
+    next_ = 0;
+    end_ = n;
+    return Fill::filled;
+}
+
+LineRead ConsoleInput::readLine(std::span<char> reply) {
+    std::size_t count = 0;
+    bool started = false; // a character of this line has been taken
+    for (;;) {
+        if (next_ == end_) {
+            const Fill fill = refill();
+            if (fill == Fill::failed) {
+                return {LineStatus::readFailed, 0};
+            }
+            if (fill == Fill::ended) {
+                return started ? LineRead{LineStatus::line, count}
+                               : LineRead{LineStatus::endOfInput, 0};
+            }
+            continue; // a read of nothing but trailing fillers leaves the buffer empty
+        }
+        const char c = buffer_[next_++];
+        if (afterCarriageReturn_) {
+            afterCarriageReturn_ = false;
+            if (c == '\n') {
+                continue;
+            }
+        }
+        if (c == '\r') {
+            afterCarriageReturn_ = true;
+            return {LineStatus::line, count};
+        }
+        if (c == '\n') {
+            return {LineStatus::line, count};
+        }
+        started = true;
+        if (count < reply.size()) {
+            reply[count++] = c;
+        }
+    }
+}
+
+} // namespace pelvor::runtime

@@ -1,0 +1,80 @@
+#pragma once
+// The line logic of the pause's reply, apart from the reads themselves.
+//
+// From a character device a reply is what one read delivered. From a file or a pipe it goes
+// through the console input buffer: 132 bytes, filled by reads of up to 132 bytes, and keeps what a
+// read delivered beyond the current line for the next one. The reads come from a callback, so the
+// line logic runs the same on a real descriptor and on bytes handed over in chunks of any size.
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace pelvor::runtime {
+
+inline constexpr std::size_t consoleBufferSize = 132;
+
+// A character device is read with one request of this many bytes; its reply holds at most
+// deviceReplyLimit characters, as a console line of 128 bytes did with its CR LF.
+inline constexpr std::size_t deviceReadSize = 128;
+inline constexpr std::size_t deviceReplyLimit = deviceReadSize - 2;
+
+struct DeviceReply {
+    std::size_t count;   // characters of the reply, from the start of what the read delivered
+    bool lineUnfinished; // the read filled its whole request before the line end came
+};
+
+// What one device read makes of its bytes: the line without its LF or CR LF, at most 126
+// characters. "dir\n" and "dir\r\n" give 3; "" gives 0; 128 bytes with no LF give 126 and an
+// unfinished line.
+DeviceReply deviceReply(std::string_view delivered);
+
+// The byte that marks the end of a text: a read that delivers it as its third byte from the end
+// (a line of its own ended by CR LF) ends the input.
+inline constexpr char endOfText = '\x1A';
+
+// One read request of at most into.size() bytes into into: returns the count, 0 at the end of the
+// input, or a negative value when the read failed.
+using ConsoleRead = long (*)(void* source, std::span<char> into);
+
+enum class LineStatus {
+    line,       // a line was read (possibly empty)
+    endOfInput, // the input ended before any character or line end of a new line
+    readFailed, // a read request failed
+};
+
+struct LineRead {
+    LineStatus status;
+    std::size_t count; // characters stored into the reply, 0 unless status is line
+};
+
+class ConsoleInput {
+public:
+    constexpr ConsoleInput(ConsoleRead read, void* source) : read_(read), source_(source) {}
+
+    // Takes characters up to the next CR or LF. The first reply.size() of them are stored into
+    // reply, the rest of the line is dropped; an LF right after a CR belongs to that line end.
+    // A last line without a line end counts as a line.
+    //
+    // Examples, each from one read: "dir\r\n" gives "dir"; "dir" then the end gives "dir";
+    // "\r\n" gives ""; "" gives endOfInput; "\x1A\r\n" and "a\r\n\x1A\r\n" give endOfInput;
+    // "a\r\n\x1A" gives "a" (a trailing Ctrl-Z or NUL is not input).
+    LineRead readLine(std::span<char> reply);
+
+private:
+    enum class Fill { filled, ended, failed };
+    Fill refill();
+
+    ConsoleRead read_;
+    void* source_;
+    std::array<char, consoleBufferSize> buffer_{};
+    std::size_t next_ = 0;
+    std::size_t end_ = 0;
+    // The line before ended with CR: an LF that comes next is part of that line end. Kept as a
+    // flag so the reader never waits for a byte that may not come.
+    bool afterCarriageReturn_ = false;
+    bool ended_ = false;
+};
+
+} // namespace pelvor::runtime

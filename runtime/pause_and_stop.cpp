@@ -1,0 +1,55 @@
+#include "runtime/pause_and_stop.hpp"
+
+#include <array>
+
+#include "report/screen.hpp"
+#include "runtime/command_line.hpp"
+#include "runtime/end_program.hpp"
+#include "runtime/reply_reader.hpp"
+
+namespace pelvor::runtime {
+
+namespace {
+
+constexpr std::string_view stopMessage = "Stop - Program terminated.\r\n";
+constexpr std::string_view pausePrompt =
+    "Pause - Please enter a blank line (to continue) or a DOS command.\r\n";
+static_assert(stopMessage.size() == 28 && pausePrompt.size() == 67);
+
+std::array<char, replyCapacity> reply;
+
+// Ends the open screen line, then shows the caller's text or the standard message, which goes
+// out in one request with its line end.
+void showMessage(std::string_view text, std::string_view standardMessage) {
+    report::finishScreenLine();
+    if (text.empty()) {
+        report::writeScreenText(standardMessage);
+        return;
+    }
+    report::writeScreenText(text);
+    report::writeScreenText("\r\n");
+}
+
+std::string_view withoutTrailingBlanks(std::string_view line) {
+    const std::size_t last = line.find_last_not_of(" \t");
+    return last == std::string_view::npos ? std::string_view() : line.substr(0, last + 1);
+}
+
+} // namespace
+
+void pauseForUser(std::string_view text) {
+    showMessage(text, pausePrompt);
+    const std::size_t count = readReply(reply);
+    // One character is taken for a keystroke meant to continue, not for a command.
+    const std::string_view command = withoutTrailingBlanks(std::string_view(reply.data(), count));
+    if (command.size() >= 2) {
+        runCommandLine(command);
+    }
+}
+
+void stopProgram(std::string_view text) {
+    showMessage(text, stopMessage);
+    endProgram(0);
+}
+
+} // namespace pelvor::runtime

@@ -1,0 +1,241 @@
+// The reply's line logic: lines from a file or a pipe through the console buffer, fed in read-sized
+// chunks exactly as a descriptor would deliver them, and the reply from one device read.
+
+#include "runtime/console_input.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace pelvor::runtime {
+namespace {
+
+using namespace std::string_literals;
+
+// What one read request returns: bytes (at most as many as were asked for; the rest stays for
+// the next request, as in a pipe), or a failure.
+struct Read {
+    std::optional<std::string> bytes;
+};
+const Read failure{std::nullopt};
+
+struct ScriptedSource {
+    std::vector<Read> reads;
+    std::size_t next = 0;
+    std::size_t requests = 0;
+    std::size_t largestRequest = 0;
+
+    static long read(void* self, std::span<char> into) {
+        auto& source = *static_cast<ScriptedSource*>(self);
+        ++source.requests;
+        source.largestRequest = std::max(source.largestRequest, into.size());
+        if (source.next == source.reads.size()) {
+            return 0;
+        }
+        Read& read = source.reads[source.next];
+        if (!read.bytes) {
+            ++source.next;
+            return -1;
+        }
+        const std::size_t n = std::min(into.size(), read.bytes->size());
+        std::memcpy(into.data(), read.bytes->data(), n);
+        read.bytes->erase(0, n);
+        if (read.bytes->empty()) {
+            ++source.next;
+        }
+        return static_cast<long>(n);
+    }
+};
+
+// One line as the reader gives it; text is meaningful for a line only.
+struct Line {
+    LineStatus status;
+    std::string text;
+    bool operator==(const Line&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Line& line) {
+    switch (line.status) {
+    case LineStatus::line:
+        return out << "line \"" << line.text << "\" (" << line.text.size() << " chars)";
+    case LineStatus::endOfInput:
+        return out << "end of input";
+    case LineStatus::readFailed:
+        return out << "read failed";
+    }
+    return out;
+}
+const Line ended{LineStatus::endOfInput, ""};
+const Line failed{LineStatus::readFailed, ""};
+Line line(std::string text) {
+    return {LineStatus::line, std::move(text)};
+}
+
+std::vector<Line> readLines(ConsoleInput& input, std::size_t count) {
+    std::vector<Line> lines;
+    std::array<char, 128> reply{};
+    for (std::size_t i = 0; i < count; ++i) {
+        const LineRead got = input.readLine(reply);
+        EXPECT_LE(got.count, reply.size());
+        lines.push_back({got.status, std::string(reply.data(), got.count)});
+    }
+    return lines;
+}
+
+struct Case {
+    const char* name;
+    std::vector<Read> reads;
+    std::vector<Line> expected;
+};
+
+const std::string c128(128, 'c');
+const std::string c200 = std::string(128, 'a') + std::string(72, 'b');
+
+const std::vector<Case> cases = {
+    // Line ends.
+    {"empty input", {}, {ended, ended}},
+    {"CR LF", {{"\r\n"}}, {line(""), ended}},
+    {"a line with CR LF", {{"dir\r\n"}}, {line("dir"), ended}},
+    {"a line with LF", {{"dir\n"}}, {line("dir"), ended}},
+    {"a line with CR alone", {{"dir\rls\r"}}, {line("dir"), line("ls"), ended}},
+    {"the LF after a CR is that line's", {{"a\r\n\nb\n"}}, {line("a"), line(""), line("b")}},
+    {"an LF is no part of the line before", {{"a\n\r\nb"}}, {line("a"), line(""), line("b")}},
+    {"a last line without a line end", {{"a\r\nlast"}}, {line("a"), line("last"), ended}},
+    {"a CR LF split between two reads", {{"a\r"}, {"\nb\r\n"}}, {line("a"), line("b"), ended}},
+    {"a line over several reads", {{"ec"}, {"ho"}, {" hi\n"}}, {line("echo hi"), ended}},
+    {"blanks and tabs are characters", {{"  \t \r\n"}}, {line("  \t "), ended}},
+    {"a NUL inside a read is a character", {{"a\0b\n"s}}, {line("a\0b"s), ended}},
+
+    // Length.
+    {"128 characters", {{c128 + "\r\nnext\r\n"}}, {line(c128), line("next")}},
+    {"200 characters keep their first 128",
+     {{c200 + "\r\nnext\r\n"}},
+     {line(c200.substr(0, 128)), line("next"), ended}},
+    {"a 300-character last line", {{std::string(300, 'x')}}, {line(std::string(128, 'x')), ended}},
+
+    // Ctrl-Z and NUL at the end of what one read delivers.
+    {"a Ctrl-Z line ends the input", {{"\x1A\r\n"}}, {ended, ended}},
+    {"a Ctrl-Z line with an LF ends the input", {{"\x1A\n"}}, {ended}},
+    {"a Ctrl-Z line takes the rest of its read with it", {{"dir\r\n\x1A\r\n"}}, {ended}},
+    {"a Ctrl-Z line in a read of its own", {{"dir\r\n"}, {"\x1A\r\n"}}, {line("dir"), ended}},
+    {"the input stays ended", {{"\x1A\r\n"}, {"dir\r\n"}}, {ended, ended}},
+    {"a line cut short by a Ctrl-Z line counts", {{"di"}, {"\x1A\r\n"}}, {line("di"), ended}},
+    {"a trailing Ctrl-Z is not input", {{"dir\r\n\x1A"}}, {line("dir"), ended}},
+    {"trailing Ctrl-Z and NUL are not input", {{"dir\x1A\0\x1A\0"s}}, {line("dir"), ended}},
+    {"a read of fillers alone gives nothing", {{"\x1A"}, {"\0\0"s}, {"ok\n"}}, {line("ok")}},
+    {"a Ctrl-Z in the middle is a character",
+     {{"a\x1A"
+       "bcd\n"}},
+     {line("a\x1A"
+           "bcd")}},
+    {"a Ctrl-Z before a CR alone is a character", {{"\x1A\r"}}, {line("\x1A"), ended}},
+
+    // Failures.
+    {"a failed read", {failure}, {failed}},
+    {"a failed read in the middle of a line", {{"di"}, failure, {"r\n"}}, {failed, line("r")}},
+};
+
+class ConsoleLines : public testing::TestWithParam<Case> {};
+
+TEST_P(ConsoleLines, ReadsLinesAsSpecified) {
+    ScriptedSource source{GetParam().reads};
+    ConsoleInput input(ScriptedSource::read, &source);
+    EXPECT_EQ(readLines(input, GetParam().expected.size()), GetParam().expected);
+    EXPECT_LE(source.largestRequest, consoleBufferSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConsoleLines, testing::ValuesIn(cases), [](const testing::TestParamInfo<Case>& info) {
+        std::string name = info.param.name;
+        std::replace_if(
+            name.begin(), name.end(),
+            [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); }, '_');
+        return name;
+    });
+
+TEST(ConsoleInput, ReadsWholeBuffersAndKeepsWhatFollowsTheLine) {
+    // A file delivers as much as is asked for: the first request fills the whole buffer, and the
+    // next two lines come out of it without another read.
+    ScriptedSource source{{{"one\r\ntwo\r\nthree\r\n" + std::string(200, 'z')}}};
+    ConsoleInput input(ScriptedSource::read, &source);
+    EXPECT_EQ(readLines(input, 3), (std::vector{line("one"), line("two"), line("three")}));
+    EXPECT_EQ(source.requests, 1U);
+    EXPECT_EQ(source.largestRequest, consoleBufferSize);
+}
+
+TEST(ConsoleInput, NeverWaitsForTheLineFeedAfterACarriageReturn) {
+    // A pipe whose writer sent "dir\r" and then nothing: the line is complete as it is, and no
+    // further read is made that could block.
+    ScriptedSource source{{{"dir\r"}, {"\n"}}};
+    ConsoleInput input(ScriptedSource::read, &source);
+    EXPECT_EQ(readLines(input, 1), std::vector{line("dir")});
+    EXPECT_EQ(source.requests, 1U);
+}
+
+TEST(ConsoleInput, AnEndedInputIsNotReadAgain) {
+    ScriptedSource source{{{"\x1A\r\n"}, {"dir\r\n"}}};
+    ConsoleInput input(ScriptedSource::read, &source);
+    EXPECT_EQ(readLines(input, 3), (std::vector{ended, ended, ended}));
+    EXPECT_EQ(source.requests, 1U);
+}
+
+TEST(ConsoleInput, ASourceThatClaimsMoreThanItWasAskedForIsAFailedRead) {
+    auto overclaiming = [](void*, std::span<char> into) -> long {
+        std::fill(into.begin(), into.end(), 'x');
+        return static_cast<long>(into.size()) + 1;
+    };
+    ConsoleInput input(overclaiming, nullptr);
+    EXPECT_EQ(readLines(input, 1), std::vector{failed});
+}
+
+TEST(ConsoleInput, AShortReplyBufferTakesTheLineStartOnly) {
+    ScriptedSource source{{{"abcdef\nxy\n"}}};
+    ConsoleInput input(ScriptedSource::read, &source);
+    std::array<char, 4> reply{};
+    LineRead got = input.readLine(reply);
+    EXPECT_EQ(got.status, LineStatus::line);
+    EXPECT_EQ(std::string(reply.data(), got.count), "abcd");
+    got = input.readLine(reply);
+    EXPECT_EQ(std::string(reply.data(), got.count), "xy");
+}
+
+struct DeviceCase {
+    std::string delivered;
+    std::size_t count;
+    bool lineUnfinished;
+};
+
+TEST(DeviceReply, IsTheLineWithoutItsLineEndAtMost126Characters) {
+    const std::vector<DeviceCase> table = {
+        {"", 0, false},
+        {"\n", 0, false},
+        {"\r\n", 0, false},
+        {"dir\n", 3, false},
+        {"dir\r\n", 3, false},
+        {"  \t\n", 3, false},
+        {"dir", 3, false}, // the terminal's end-of-file key typed after dir
+        {"a\rb\n", 3, false},
+        {std::string(125, 'x') + "\r\n", 125, false},
+        {std::string(126, 'x') + "\n", 126, false},
+        {std::string(126, 'x') + "\r\n", 126, false},
+        {std::string(127, 'x') + "\n", 126, false},
+        {std::string(127, 'x'), 126, false},
+        {std::string(128, 'x'), 126, true},
+        {std::string(127, 'x') + "\r", 126, true},
+        {std::string(128, '\0'), 126, true}, // a device of endless zeros
+    };
+    for (const DeviceCase& c : table) {
+        const DeviceReply reply = deviceReply(c.delivered);
+        EXPECT_EQ(reply.count, c.count) << c.delivered.size() << " bytes";
+        EXPECT_EQ(reply.lineUnfinished, c.lineUnfinished) << c.delivered.size() << " bytes";
+    }
+}
+
+} // namespace
+} // namespace pelvor::runtime
