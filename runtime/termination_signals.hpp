@@ -9,6 +9,10 @@ namespace pelvor::runtime {
 
 void armTerminationSignals();
 
+// A termination signal that arrived while an end of the run was in progress, or 0. That end is
+// left to finish; the program then ends by the signal instead of with the end's status.
+int pendingTerminationSignal();
+
 class SignalHold {
 public:
     SignalHold();

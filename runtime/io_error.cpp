@@ -1,0 +1,109 @@
+#include "runtime/io_error.hpp"
+
+#include <algorithm>
+#include <array>
+
+#include "platform/console.hpp"
+#include "runtime/current_statement.hpp"
+#include "runtime/end_program.hpp"
+
+namespace pelvor::runtime {
+
+namespace {
+
+std::string_view messageText(IoError code) {
+    switch (code) {
+    case IoError::invalidRequest:
+        return "invalid file request";
+    case IoError::accessDenied:
+    case IoError::writeAccessDenied:
+        return "access denied";
+    case IoError::alreadyExists:
+        return "file already exists";
+    case IoError::fileNotFound:
+        return "file not found";
+    case IoError::noHandle:
+        return "too many open files";
+    case IoError::diskFull:
+        return "disk full";
+    case IoError::writeFailed:
+        return "write failed";
+    case IoError::readFailed:
+        return "read failed";
+    case IoError::endOfInput:
+        return "end of file encountered";
+    case IoError::noMemory:
+        return "out of memory";
+    }
+    return {};
+}
+
+std::string_view statementWord(Statement statement) {
+    switch (statement) {
+    case Statement::close:
+        return ": CLOSE(";
+    case Statement::write:
+        return ": WRITE(";
+    case Statement::open:
+        return ": OPEN(";
+    case Statement::none:
+        break;
+    }
+    return "\r\n- ";
+}
+
+// Appends to a fixed buffer and drops what does not fit.
+class Report {
+public:
+    Report(char* out, std::size_t size) : out_(out), size_(size) {}
+
+    void put(std::string_view bytes) {
+        const std::size_t n = std::min(bytes.size(), size_ - used_);
+        std::copy_n(bytes.data(), n, out_ + used_);
+        used_ += n;
+    }
+
+    void putDigits(int value, int count) {
+        std::array<char, 10> digits{};
+        for (int i = count - 1; i >= 0; --i) {
+            digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        }
+        put(std::string_view(digits.data(), static_cast<std::size_t>(count)));
+    }
+
+    std::size_t used() const { return used_; }
+
+private:
+    char* out_;
+    std::size_t size_;
+    std::size_t used_ = 0;
+};
+
+} // namespace
+
+std::size_t formatIoErrorReport(IoError code, std::string_view unitName, char* out,
+                                std::size_t size) {
+    const std::string_view message = messageText(code);
+    Report report(out, size);
+    report.put("\r\nrun-time error F");
+    report.putDigits(static_cast<int>(code) % 10000, 4);
+    report.put(statementWord(currentStatement));
+    if (currentStatement != Statement::none) {
+        report.put(unitName);
+        report.put(message.empty() ? ")\r\n" : ")\r\n- ");
+    }
+    report.put(message);
+    report.put("\r\n");
+    return report.used();
+}
+
+void reportIoError(IoError code, std::string_view unitName) {
+    // Room for any unit name the program uses; a longer one would be cut, never overrun.
+    std::array<char, 256> bytes;
+    const std::size_t length = formatIoErrorReport(code, unitName, bytes.data(), bytes.size());
+    platform::writeStandardError(std::string_view(bytes.data(), length));
+    endProgram(1);
+}
+
+} // namespace pelvor::runtime
