@@ -141,6 +141,10 @@ const std::vector<Case> cases = {
     {"a failed read in the middle of a line", {{"di"}, failure, {"r\n"}}, {failed, line("r")}},
 };
 
+void PrintTo(const Case& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ConsoleLines : public testing::TestWithParam<Case> {};
 
 TEST_P(ConsoleLines, ReadsLinesAsSpecified) {

@@ -1,0 +1,335 @@
+"""The pause after iteration 10 and the stop, against the built program.
+
+Replies come through a pipe, a file, a pseudo-terminal and the null device; the bytes between the
+prompt and row 11 are compared exactly, and so is everything else the run writes.
+"""
+
+import errno
+import fcntl
+import os
+import select
+import shutil
+import signal
+import subprocess
+import tempfile
+import termios
+import unittest
+
+from pelvor_run import command, run
+
+PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
+STOP = b"Stop - Program terminated.\r\n"
+LAST_SOLUTION_LINE = b"  Error de F = .167246E-08"
+ROWS_0_TO_10 = 195 + 81 * 10  # the report file's bytes up to the pause
+F6501 = b"\r\nrun-time error F6501: WRITE(CON)\r\n- "
+F6500 = b"\r\nrun-time error F6500: WRITE(CON)\r\n- "
+
+def reply_of(n):
+    """A reply of exactly n characters whose command prints X: ": ppp...; echo X"."""
+    tail = b"; echo X"
+    return b": " + b"p" * (n - 2 - len(tail)) + tail
+
+
+def stdin_sources(data):
+    """The same bytes as a pipe and as a redirected file."""
+    yield "pipe", data
+    f = tempfile.TemporaryFile()
+    f.write(data)
+    f.seek(0)
+    yield "file", f
+    f.close()
+
+
+class PauseTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # A directory on PATH with a command "c", to see whether a one-letter reply is run.
+        cls.bin_dir = tempfile.mkdtemp(prefix="pelvor-bin-")
+        c = os.path.join(cls.bin_dir, "c")
+        with open(c, "w") as f:
+            f.write("#!/bin/sh\necho \"ran c\"\n")
+        os.chmod(c, 0o755)
+        cls.env = dict(os.environ, PATH=cls.bin_dir + os.pathsep + os.environ.get("PATH", ""))
+
+        cls.plain = run(stdin=b"\r\n", env=cls.env)
+        assert cls.plain.status == 0, cls.plain
+        cls.before, prompt, after = cls.plain.stdout.partition(PROMPT)
+        assert prompt == PROMPT, cls.plain.stdout
+        # Row 11 comes with its advance right after the reply: the screen goes on from there.
+        assert after.startswith(b"\r\n11 "), after
+        cls.after = after
+        rows = cls.plain.doc[:-2].split(b"\r\n")[4:]
+        cls.row10 = rows[10][1:]
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.bin_dir)
+
+    def assertGoesOn(self, result, shown=b""):
+        """The run went on after the pause, with shown between the prompt and row 11."""
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.stdout, self.before + PROMPT + shown + self.after)
+        self.assertEqual(result.doc, self.plain.doc)
+
+    def assertInputEnded(self, result, report):
+        self.assertTrue(result.stderr.startswith(report), result.stderr)
+        self.assertTrue(result.stderr.endswith(b"\r\n"), result.stderr)
+        self.assertEqual(result.stderr.count(b"run-time error"), 1)
+        self.assertEqual(result.status, 1)
+        # The prompt, then the end of its line from the end of the run, and nothing more.
+        self.assertEqual(result.stdout, self.before + PROMPT + b"\r\n")
+        self.assertEqual(len(result.doc), ROWS_0_TO_10)
+        self.assertEqual(result.doc, self.plain.doc[:ROWS_0_TO_10])
+
+    def test_screen_around_the_pause(self):
+        # Row 10's text, CR LF, the prompt with its CR LF; then CR LF and row 11's text.
+        self.assertTrue(self.before.endswith(b"\r\n" + self.row10 + b"\r\n"), self.before)
+
+    def test_replies_that_are_not_run(self):
+        for reply in [b"\n", b"\r\n", b"   \r\n", b"\t\n", b" \t \n", b"c\r\n", b"c\n", b"c   \r\n",
+                      b"c\t\n", b"c", b"c  ", b"\r"]:
+            for how, stdin in stdin_sources(reply):
+                with self.subTest(reply=reply, stdin=how):
+                    self.assertGoesOn(run(stdin=stdin, env=self.env))
+
+    def test_replies_that_are_run(self):
+        cases = [
+            (b" c\r\n", b"ran c\n"),  # a blank and c are two characters
+            (b" c   \r\n", b"ran c\n"),
+            (b"echo hello there\r\n", b"hello there\n"),
+            (b"echo hello there\n", b"hello there\n"),
+            (b"echo no line end", b"no line end\n"),
+            (b"echo one; echo two\r\necho never\r\n", b"one\ntwo\n"),
+            (b"  echo leading blanks stay\r\n", b"leading blanks stay\n"),
+            (b"echo to standard error >&2; echo out\r\n", b"out\n"),
+            (b"exit 3\r\n", b""),  # the command's result is not looked at
+            (b"no-such-command-here 2>/dev/null\r\n", b""),
+            (reply_of(121) + b"\r\n", b"X\n"),
+            (reply_of(121) + b"  \t \r\n", b"X\n"),  # trailing blanks are cut before the limit
+            (reply_of(122) + b"\r\n", b""),  # too long for the interpreter: not run, no word
+            (reply_of(128) + b"\r\n", b""),
+            # Only the first 128 characters of a long line are the reply; here they end in blanks,
+            # so "echo KEPT" is run and the rest of the line is dropped.
+            (b"echo KEPT" + b" " * 119 + b"; echo DROPPED" + b"z" * 58 + b"\r\n", b"KEPT\n"),
+        ]
+        for reply, shown in cases:
+            for how, stdin in stdin_sources(reply):
+                with self.subTest(reply=reply, stdin=how):
+                    result = run(stdin=stdin, env=self.env)
+                    if reply.startswith(b"echo to standard error"):
+                        self.assertEqual(result.stderr, b"to standard error\n")
+                        result.stderr = b""
+                    self.assertGoesOn(result, shown)
+
+    def test_the_command_runs_in_the_current_directory_with_the_environment(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            env = dict(self.env, PELVOR_PAUSE_TEST="from the environment")
+            result = run(stdin=b'pwd; echo "$PELVOR_PAUSE_TEST"; ls\r\n', cwd=cwd, env=env)
+            self.assertGoesOn(result, os.path.realpath(cwd).encode()
+                              + b"\nfrom the environment\npelvor.doc\n")
+
+    def test_the_command_writes_to_a_broken_pipe_and_dies_of_it(self):
+        # The program ignores SIGPIPE for its own writes; the command must not inherit that, so
+        # "yes" ends at once when its reader has gone instead of running forever.
+        result = run(stdin=b"yes | head -c 3; echo done\r\n", env=self.env)
+        self.assertGoesOn(result, b"y\nydone\n")
+
+    def test_end_of_input(self):
+        for data in [b"", b"\x1a\r\n", b"\x1a\n", b"echo never\r\n\x1a\r\n", b"\x1a", b"\x00\x1a"]:
+            for how, stdin in stdin_sources(data):
+                with self.subTest(input=data, stdin=how):
+                    self.assertInputEnded(run(stdin=stdin, env=self.env), F6501)
+
+    def test_a_trailing_ctrl_z_is_no_part_of_the_reply(self):
+        for how, stdin in stdin_sources(b"echo before the end\r\n\x1a"):
+            with self.subTest(stdin=how):
+                self.assertGoesOn(run(stdin=stdin, env=self.env), b"before the end\n")
+
+    def test_a_failed_read(self):
+        # A directory as standard input: neither a character device nor readable.
+        with tempfile.TemporaryDirectory() as d:
+            fd = os.open(d, os.O_RDONLY)
+            try:
+                result = run(stdin=fd, env=self.env)
+            finally:
+                os.close(fd)
+        self.assertInputEnded(result, F6500)
+
+    def test_null_device_gives_an_empty_reply(self):
+        self.assertGoesOn(run(stdin=None, env=self.env))
+
+    def test_a_device_without_line_ends_is_not_drained(self):
+        # /dev/zero: one read of 128 NULs, a reply far too long to run, and the run goes on.
+        with open("/dev/zero", "rb") as zero:
+            self.assertGoesOn(run(stdin=zero, env=self.env))
+
+    def test_interrupt_at_the_pause_keeps_the_report_file(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, cwd=cwd)
+            try:
+                shown = read_until(proc.stdout.fileno(), PROMPT)
+                self.assertTrue(shown.endswith(PROMPT), shown)
+                with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                    self.assertEqual(f.read(), b"")  # rows 0 to 10 are still in the buffer
+                proc.send_signal(signal.SIGINT)
+                proc.stdout.read()
+                proc.stderr.read()
+                status = proc.wait()
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                proc.stdin.close()
+                proc.stdout.close()
+                proc.stderr.close()
+            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                doc = f.read()
+        self.assertEqual(status, -signal.SIGINT)
+        self.assertEqual(len(doc), ROWS_0_TO_10)
+        self.assertEqual(doc, self.plain.doc[:ROWS_0_TO_10])
+
+    def test_stop(self):
+        out = self.plain.stdout
+        # The stop's line right below the last solution line, then the end's empty line.
+        self.assertTrue(out.endswith(b"\r\n" + LAST_SOLUTION_LINE + b"\r\n" + STOP + b"\r\n"),
+                        out[-120:])
+        self.assertEqual(out.count(STOP), 1)
+        self.assertEqual(self.plain.status, 0)
+        self.assertEqual(self.plain.stderr, b"")
+
+
+def read_until(fd, marker=None, limit=60):
+    """Reads fd until marker has come (with no marker: until the stream ends), the stream ends,
+    or nothing came for limit seconds (a guard against a hang, not a measurement)."""
+    got = b""
+    while marker is None or marker not in got:
+        ready, _, _ = select.select([fd], [], [], limit)
+        if not ready:
+            break
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError as e:
+            if e.errno == errno.EIO:  # a terminal whose other side has closed
+                break
+            raise
+        if not chunk:
+            break
+        got += chunk
+    return got
+
+
+# Run after the program on the same terminal: reads, without waiting, whatever is left in the
+# terminal's input, as a shell would read its next command line.
+NEXT_READER = r"""
+import os
+os.set_blocking(0, False)
+try:
+    left = os.read(0, 4096)
+except BlockingIOError:
+    left = b""
+os.write(1, b"next reader got %r\n" % left)
+"""
+
+
+class TerminalTest(unittest.TestCase):
+    """The reply typed on a pseudo-terminal, the program's standard input and output."""
+
+    def type_reply(self, typed):
+        """Runs the program on a new terminal, types typed after the prompt and returns
+        (everything the terminal showed, pelvor's status line, what the next reader got)."""
+        master, slave = os.openpty()
+        attrs = termios.tcgetattr(slave)
+        attrs[1] &= ~termios.OPOST  # show the program's bytes as they are
+        termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        script = ('reader=$1; shift; "$@"; echo "status $?"; exec /usr/bin/python3 -c "$reader"')
+        with tempfile.TemporaryDirectory() as cwd:
+            proc = subprocess.Popen(
+                ["/bin/sh", "-c", script, "sh", NEXT_READER] + command(),
+                stdin=slave, stdout=slave, stderr=slave, cwd=cwd, start_new_session=True,
+                preexec_fn=take_controlling_terminal)
+            os.close(slave)
+            try:
+                shown = read_until(master, PROMPT)
+                self.assertIn(PROMPT, shown)
+                os.write(master, typed)
+                shown += read_until(master, b"next reader got")
+                shown += read_until(master)
+                proc.wait(timeout=60)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+                os.close(master)
+            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                doc = f.read()
+        self.assertEqual(len(doc), 195 + 81 * 18)
+        program, _, rest = shown.partition(b"status ")
+        status, _, next_reader = rest.partition(b"\n")
+        return program, status, next_reader
+
+    def test_enter_continues(self):
+        program, status, next_reader = self.type_reply(b"\r")
+        self.assertEqual(status, b"0")
+        # The terminal echoes the line end; row 11 follows with its own advance.
+        self.assertIn(PROMPT + b"\n\r\n11 ", program)
+        self.assertTrue(program.endswith(STOP + b"\r\n"), program[-80:])
+        self.assertEqual(next_reader, b"next reader got b''\n")
+
+    def test_a_command_runs(self):
+        program, status, next_reader = self.type_reply(b"echo typed at the pause\r")
+        self.assertEqual(status, b"0")
+        self.assertIn(PROMPT + b"echo typed at the pause\n" + b"typed at the pause\n\r\n11 ",
+                      program)
+        self.assertEqual(next_reader, b"next reader got b''\n")
+
+    def test_a_long_line_leaks_nothing_to_the_next_reader(self):
+        # 200 characters: the program's one read takes 128 of them, and the rest of the line must
+        # not stay behind for whoever reads the terminal next.
+        typed = b"echo KEPT" + b" " * 119 + b"; echo LEAKED" + b"z" * 59
+        self.assertEqual(len(typed), 200)
+        program, status, next_reader = self.type_reply(typed + b"\r")
+        self.assertEqual(status, b"0")
+        self.assertIn(PROMPT + typed + b"\n" + b"KEPT\n\r\n11 ", program)
+        self.assertEqual(next_reader, b"next reader got b''\n")
+
+    def test_a_reply_of_126_characters_is_the_most_a_terminal_gives(self):
+        # The first 126 characters of a 130-character line, which ends in blanks there: what is
+        # left, "echo KEPT", is run; a reply cut any later would hold the "x" and not be run.
+        typed = b"echo KEPT" + b" " * 117 + b"xxxx"
+        program, status, next_reader = self.type_reply(typed + b"\r")
+        self.assertEqual(status, b"0")
+        self.assertIn(b"\nKEPT\n\r\n11 ", program)
+        self.assertEqual(next_reader, b"next reader got b''\n")
+
+
+class MessageWrites(unittest.TestCase):
+    """The prompt and the stop's message each reach standard output in one write request, so
+    nothing another writer to the same console sends can split them."""
+
+    def test_prompt_and_stop_message_are_one_write_each(self):
+        strace = shutil.which("strace")
+        if strace is None:
+            self.skipTest("strace is not installed")
+        with tempfile.TemporaryDirectory() as d:
+            trace = os.path.join(d, "trace")
+            result = run(stdin=b"\r\n", prefix=(strace, "-qq", "-s", "100", "-e", "trace=write",
+                                                 "-e", "signal=none", "-o", trace))
+            if not os.path.exists(trace):
+                self.skipTest("strace cannot trace here: %r" % result.stderr)
+            with open(trace, "rb") as f:
+                writes = [line for line in f.read().splitlines() if line.startswith(b"write(1,")]
+        self.assertEqual(result.status, 0)
+        self.assertIn(b'write(1, "Pause - Please enter a blank line (to continue) or a DOS '
+                      b'command.\\r\\n", 67) = 67', writes)
+        self.assertIn(b'write(1, "Stop - Program terminated.\\r\\n", 28) = 28', writes)
+
+
+def take_controlling_terminal():
+    # In the child, after the new session is made: the terminal on standard input becomes the
+    # session's, as a login's terminal is.
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
