@@ -15,7 +15,7 @@ import tempfile
 import termios
 import unittest
 
-from pelvor_run import command, run
+from pelvor_run import command, golden, run
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
 STOP = b"Stop - Program terminated.\r\n"
@@ -197,6 +197,7 @@ class PauseTest(unittest.TestCase):
         self.assertEqual(out.count(STOP), 1)
         self.assertEqual(self.plain.status, 0)
         self.assertEqual(self.plain.stderr, b"")
+        self.assertEqual(out, golden("fixed_run.stdout"))
 
 
 def read_until(fd, marker=None, limit=60):
