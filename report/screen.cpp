@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "platform/console.hpp"
 #include "runtime/io_error.hpp"
@@ -62,11 +61,10 @@ void writeScreenRecord(std::string_view record) {
     // The advance and the first piece go out in one request.
     std::array<char, 6 + screenRecordSize> out{};
     const std::string_view advance = advanceFor(record[0]);
-    std::size_t length = advance.size();
-    std::memcpy(out.data(), advance.data(), advance.size());
-    std::string_view piece = record.substr(0, screenRecordSize).substr(1);
-    std::memcpy(out.data() + length, piece.data(), piece.size());
-    length += piece.size();
+    const std::string_view piece = record.substr(0, screenRecordSize).substr(1);
+    const auto end = std::copy(piece.begin(), piece.end(),
+                               std::copy(advance.begin(), advance.end(), out.begin()));
+    const auto length = static_cast<std::size_t>(end - out.begin());
     put(std::string_view(out.data(), length));
     for (std::size_t at = screenRecordSize; at < record.size(); at += screenRecordSize) {
         put(record.substr(at, screenRecordSize));
