@@ -1,0 +1,236 @@
+#pragma once
+// Starts the runtime probe as a child process and collects its exact bytes and how it ended.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace pelvor::testing {
+
+struct ProbeEnd {
+    int status = -1; // the exit status, or -1 when a signal ended the probe
+    int signal = 0;  // the signal that ended it, or 0
+    std::string out;
+    std::string err;
+};
+
+// A fresh directory under /tmp, removed with everything in it at the end of the test.
+class TempDir {
+public:
+    TempDir() {
+        char pattern[] = "/tmp/pelvor-runtime-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            ADD_FAILURE() << "mkdtemp failed";
+        }
+        path_ = pattern;
+    }
+    ~TempDir() {
+        const std::string remove = "rm -rf '" + path_ + "'";
+        (void)std::system(remove.c_str());
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+    // The whole file; a missing file fails the test.
+    std::string read(const std::string& name) const {
+        std::string bytes;
+        const int fd = ::open(file(name).c_str(), O_RDONLY);
+        if (fd < 0) {
+            ADD_FAILURE() << name << " is missing";
+            return bytes;
+        }
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+            bytes.append(chunk, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        return bytes;
+    }
+
+private:
+    std::string path_;
+};
+
+struct ProbeOptions {
+    std::string cwd;              // the probe's working directory; the test's own when empty
+    std::string input;            // written to its standard input
+    bool keepInputOpen = false;   // leave standard input open after the input (for a waiting probe)
+    bool ignoreInterrupt = false; // start the probe with SIGINT ignored, as a background job
+    bool deadPipeOutput = false;  // standard output a pipe whose reader has gone
+};
+
+// The probe in directory cwd, with input on its standard input.
+inline ProbeOptions inDirectory(std::string cwd, std::string input = {}) {
+    ProbeOptions options;
+    options.cwd = std::move(cwd);
+    options.input = std::move(input);
+    return options;
+}
+
+class Probe {
+public:
+    explicit Probe(std::vector<std::string> args, ProbeOptions options = {}) {
+        // A probe that ends before reading its input must not kill the test with SIGPIPE.
+        std::signal(SIGPIPE, SIG_IGN);
+        int in[2], out[2], err[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) {
+            ADD_FAILURE() << "pipe failed";
+            return;
+        }
+        if (options.deadPipeOutput) {
+            ::close(out[0]);
+            out[0] = -1;
+        }
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(in[0], 0);
+            ::dup2(out[1], 1);
+            ::dup2(err[1], 2);
+            for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+                if (fd > 2) {
+                    ::close(fd);
+                }
+            }
+            if (!options.cwd.empty() && ::chdir(options.cwd.c_str()) != 0) {
+                ::_exit(126);
+            }
+            // What the test process ignores or blocks must not reach the probe.
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            std::signal(SIGPIPE, SIG_DFL);
+            std::signal(SIGINT, options.ignoreInterrupt ? SIG_IGN : SIG_DFL);
+            std::vector<char*> argv;
+            static std::string path = PROBE_PATH;
+            argv.push_back(path.data());
+            for (std::string& a : args) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            ::execv(path.c_str(), argv.data());
+            ::_exit(127);
+        }
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+        for (std::size_t at = 0; at < options.input.size();) {
+            const ssize_t put =
+                ::write(in[1], options.input.data() + at, options.input.size() - at);
+            if (put <= 0) {
+                break; // the probe has ended without reading it
+            }
+            at += static_cast<std::size_t>(put);
+        }
+        if (options.keepInputOpen) {
+            in_ = in[1];
+        } else {
+            ::close(in[1]);
+        }
+    }
+
+    Probe(const Probe&) = delete;
+    Probe& operator=(const Probe&) = delete;
+
+    ~Probe() {
+        if (pid_ > 0) {
+            (void)finish();
+        }
+    }
+
+    // Reads standard output until it holds marker; false when the probe closed it first.
+    bool waitForOutput(std::string_view marker) {
+        while (end_.out.find(marker) == std::string::npos) {
+            if (!pump(true)) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void signal(int sig) { ::kill(pid_, sig); }
+
+    ProbeEnd finish() {
+        while (pump(false)) {
+        }
+        if (in_ >= 0) {
+            ::close(in_);
+            in_ = -1;
+        }
+        int wstatus = 0;
+        while (::waitpid(pid_, &wstatus, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        if (WIFEXITED(wstatus)) {
+            end_.status = WEXITSTATUS(wstatus);
+        } else if (WIFSIGNALED(wstatus)) {
+            end_.signal = WTERMSIG(wstatus);
+        }
+        return end_;
+    }
+
+private:
+    // One round of reading whatever is there; false when both streams are at their end. A probe
+    // that neither writes nor ends for a whole minute is taken as hung and killed, so a broken
+    // signal path fails the test instead of stalling the suite.
+    bool pump(bool outputOnly) {
+        pollfd fds[2] = {{out_, POLLIN, 0}, {outputOnly ? -1 : err_, POLLIN, 0}};
+        if (out_ < 0 && (outputOnly || err_ < 0)) {
+            return false;
+        }
+        const int ready = ::poll(fds, 2, 60000);
+        if (ready == 0) {
+            ADD_FAILURE() << "the probe hangs";
+            ::kill(pid_, SIGKILL);
+            return false;
+        }
+        if (ready < 0) {
+            return errno == EINTR;
+        }
+        drain(fds[0], out_, end_.out);
+        drain(fds[1], err_, end_.err);
+        return true;
+    }
+
+    static void drain(const pollfd& p, int& fd, std::string& into) {
+        if (fd < 0 || p.fd < 0 || p.revents == 0) {
+            return;
+        }
+        char chunk[4096];
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            into.append(chunk, static_cast<std::size_t>(got));
+        } else if (got == 0 || errno != EINTR) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    pid_t pid_ = -1;
+    int in_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    ProbeEnd end_;
+};
+
+inline ProbeEnd runProbe(std::vector<std::string> args, ProbeOptions options = {}) {
+    Probe probe(std::move(args), std::move(options));
+    return probe.finish();
+}
+
+} // namespace pelvor::testing
