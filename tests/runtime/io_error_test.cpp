@@ -148,7 +148,7 @@ TEST(DeviceFailures, AFullDiskAtABlockWriteFailsTheWriteStatement) {
     const auto failed = runProbe({"table", "12"}, inDirectory(full.path()));
     EXPECT_EQ(failed.status, 1);
     EXPECT_EQ(failed.err, "\r\nrun-time error F6422: WRITE(pelvor.doc)\r\n- disk full\r\n");
-    ASSERT_GE(failed.out.size(), 2U);
+    ASSERT_GE(failed.out.size(), 4U);
     EXPECT_EQ(failed.out.substr(failed.out.size() - 2), "\r\n");
     EXPECT_NE(failed.out.substr(failed.out.size() - 4), "\r\n\r\n") << "the line ended twice";
 }

@@ -34,6 +34,7 @@ TEST(TerminationSignals, RunTheEndSoTheReportFileIsCompleteThenEndByTheSignal) {
         EXPECT_EQ(end.err, "");
         EXPECT_EQ(dir.read("pelvor.doc").size(), 195U + 3 * 81U);
         // The end of the run ended the screen line after the marker.
+        ASSERT_GE(end.out.size(), 7U);
         EXPECT_EQ(end.out.substr(end.out.size() - 7), "ready\r\n");
     }
 }
