@@ -29,30 +29,32 @@ class Run:
     status: int
     stdout: bytes
     stderr: bytes
-    doc: bytes | None  # the report file after the run, None when there is none
+    doc: bytes | None  # the report file after the run, None when there is none (or a directory)
 
 
 def run(stdin=b"", cwd=None, env=None, timeout=60, prefix=(), stdout=subprocess.PIPE,
-        **popen):
+        program=None, **popen):
     """Runs pelvor once. stdin is bytes (sent through a pipe), a file object or descriptor, or
-    None (/dev/null). cwd defaults to a fresh temporary directory."""
+    None (/dev/null). cwd defaults to a fresh temporary directory. program, a command line, takes
+    the place of command() (say a copy of the binary that another user can reach)."""
     own_dir = None
     if cwd is None:
         own_dir = tempfile.TemporaryDirectory(prefix="pelvor-")
         cwd = own_dir.name
     try:
+        argv = list(prefix) + (list(program) if program is not None else command())
         if isinstance(stdin, (bytes, bytearray)):
-            proc = subprocess.run(list(prefix) + command(), input=bytes(stdin), stdout=stdout,
+            proc = subprocess.run(argv, input=bytes(stdin), stdout=stdout,
                                   stderr=subprocess.PIPE, cwd=cwd, env=env, timeout=timeout,
                                   **popen)
         else:
-            proc = subprocess.run(list(prefix) + command(),
+            proc = subprocess.run(argv,
                                   stdin=subprocess.DEVNULL if stdin is None else stdin,
                                   stdout=stdout, stderr=subprocess.PIPE, cwd=cwd, env=env,
                                   timeout=timeout, **popen)
         doc_path = os.path.join(cwd, "pelvor.doc")
         doc = None
-        if os.path.exists(doc_path):
+        if os.path.exists(doc_path) and not os.path.isdir(doc_path):
             with open(doc_path, "rb") as f:
                 doc = f.read()
         return Run(proc.returncode, proc.stdout or b"", proc.stderr, doc)

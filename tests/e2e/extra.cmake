@@ -1,0 +1,12 @@
+# The fault tests' own helpers, built beside the program.
+
+# A library that lowers the limit on open descriptors once the loader is done: a dynamically
+# linked program (a sanitizer build) cannot be started under the limit itself. It is no part of
+# the program, so no sanitizer is built into it.
+add_library(pelvor_lower_nofile MODULE ${CMAKE_CURRENT_LIST_DIR}/lower_nofile.cpp)
+target_compile_options(pelvor_lower_nofile PRIVATE -fno-sanitize=all)
+target_link_options(pelvor_lower_nofile PRIVATE -fno-sanitize=all)
+# The tests are registered after this file is read: their environment is extended at the end of
+# the directory.
+cmake_language(DEFER CALL set_property TEST e2e.test_report_faults APPEND PROPERTY ENVIRONMENT
+               "PELVOR_NOFILE_PRELOAD=$<TARGET_FILE:pelvor_lower_nofile>")

@@ -1,0 +1,361 @@
+"""The report file and the screen meeting real faults: refused access, no descriptor left, missing
+paths, full filesystems, limits on the file size, dead or closed standard output.
+
+Every fault here is produced by the machine; where it cannot be, the test says why and is skipped.
+"""
+
+import os
+import select
+import signal
+import subprocess
+import tempfile
+import unittest
+
+import faults
+from pelvor_run import Run, command, golden, run
+
+DOC = golden("fixed_run.doc")
+SCREEN = golden("fixed_run.stdout")
+TITLE_RECORD = DOC[:DOC.index(b"\r\n") + 2]  # the report file's first line, its title
+SCREEN_TITLE = b"Tabla de valores para el metodo de Newton modificado"
+ROWS_0_TO_10 = 195 + 81 * 10  # the report file's bytes when the pause comes
+BLOCK = 1024
+PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
+
+OPEN, WRITE, CLOSE = b": OPEN(", b": WRITE(", b": CLOSE("
+MESSAGES = {
+    6412: b"invalid file request",
+    6414: b"access denied",
+    6416: b"file not found",
+    6417: b"too many open files",
+    6421: b"access denied",
+    6422: b"disk full",
+    6423: b"write failed",
+}
+
+
+def report(number, statement, unit=b"pelvor.doc"):
+    return (b"\r\nrun-time error F%d" % number + statement + unit + b")\r\n- " + MESSAGES[number]
+            + b"\r\n")
+
+
+def screen_through_row(k):
+    """The fixed run's screen up to the end of row k's text."""
+    start = SCREEN.index(b"\r\n%2d " % k) + 2
+    return SCREEN[:SCREEN.index(b"\r\n", start)]
+
+
+def read_until(stream, marker, limit=60):
+    """Reads a pipe until marker has come or it ends; limit only guards against a hang."""
+    got = b""
+    fd = stream.fileno()
+    while marker not in got:
+        ready, _, _ = select.select([fd], [], [], limit)
+        if not ready:
+            break
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            break
+        got += chunk
+    return got
+
+
+class ReportTest(unittest.TestCase):
+    def assertEndsWithReport(self, result, expected_report, stdout=b"", doc=None):
+        self.assertEqual(result.stderr, expected_report)
+        self.assertEqual(result.status, 1)
+        self.assertEqual(result.stdout, stdout)
+        self.assertEqual(result.doc, doc)
+
+    def assertFixedRun(self, result):
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.stdout, SCREEN)
+        self.assertEqual(result.doc, DOC)
+
+
+class OpenFaults(ReportTest):
+    """The report file cannot be opened: the run ends before any line, with nothing on the
+    screen and no file left behind."""
+
+    def test_paths_that_lead_nowhere(self):
+        def dangling_link(cwd):
+            os.symlink(os.path.join("missing", "directory", "pelvor.doc"),
+                       os.path.join(cwd, "pelvor.doc"))
+            return cwd, {}
+
+        def removed_directory(cwd):
+            # Removed by the child once it stands in it, just before the program starts.
+            gone = os.path.join(cwd, "gone")
+            os.mkdir(gone)
+            return gone, {"preexec_fn": lambda: os.rmdir(gone)}
+
+        def directory(cwd):
+            os.mkdir(os.path.join(cwd, "pelvor.doc"))
+            return cwd, {}
+
+        def link_to_itself(cwd):
+            os.symlink("pelvor.doc", os.path.join(cwd, "pelvor.doc"))
+            return cwd, {}
+
+        cases = [
+            ("a link into a missing directory", dangling_link, 6416),
+            ("a working directory that was removed", removed_directory, 6416),
+            ("a directory of that name", directory, 6412),
+            ("a link to itself", link_to_itself, 6412),
+        ]
+        for name, make, number in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as cwd:
+                where, popen = make(cwd)
+                result = run(stdin=b"\n", cwd=where, **popen)
+                self.assertEndsWithReport(result, report(number, OPEN))
+
+    def test_no_descriptor_left(self):
+        # Standard input, output and error take the three descriptors the limit allows.
+        prefix, env = faults.open_files_limit(3)
+        result = run(stdin=b"\n", prefix=prefix, env=dict(os.environ, **env))
+        self.assertEndsWithReport(result, report(6417, OPEN))
+
+
+class UnprivilegedFaults(ReportTest):
+    """Access refused by file modes, for a user other than root (root is refused nothing)."""
+
+    @classmethod
+    def setUpClass(cls):
+        faults.skip_unless(faults.cannot_drop_privileges())
+        cls.program = faults.ReachableProgram()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.program.close()
+
+    def run_as_nobody(self, cwd):
+        return run(stdin=b"\n", cwd=cwd, prefix=faults.DROP_PRIVILEGES, program=self.program.argv)
+
+    def test_a_directory_without_write_access(self):
+        with faults.shared_directory(0o555) as cwd:
+            result = self.run_as_nobody(cwd)
+            self.assertEndsWithReport(result, report(6414, OPEN))
+            self.assertEqual(os.listdir(cwd), [])
+
+    def test_an_existing_file_the_user_may_not_write(self):
+        old = b"an old report that must stay as it is\r\n" * 40
+        cases = [
+            # (name, owner, mode, the expected report: None for a complete run)
+            ("root's, readable by all", 0, 0o644, report(6421, WRITE)),
+            ("root's, read-only", 0, 0o444, report(6421, WRITE)),
+            ("the user's own, read-only", faults.NOBODY, 0o444, report(6421, WRITE)),
+            ("root's, neither readable nor writable", 0, 0o600, report(6414, OPEN)),
+        ]
+        for name, owner, mode, expected in cases:
+            with self.subTest(name), faults.shared_directory() as cwd:
+                path = os.path.join(cwd, "pelvor.doc")
+                with open(path, "wb") as f:
+                    f.write(old)
+                os.chown(path, owner, owner)
+                os.chmod(path, mode)
+                before = os.stat(path)
+                result = self.run_as_nobody(cwd)
+                # The report file's title comes before the screen's: the screen stays empty.
+                self.assertEndsWithReport(result, expected, doc=old)
+                after = os.stat(path)
+                self.assertEqual((after.st_size, after.st_mtime_ns, after.st_ino),
+                                 (before.st_size, before.st_mtime_ns, before.st_ino))
+
+    def test_an_existing_file_the_user_may_only_write(self):
+        # Opening for reading and writing is refused, and so is reading: the file is opened for
+        # writing alone, cut and written in full.
+        with faults.shared_directory() as cwd:
+            path = os.path.join(cwd, "pelvor.doc")
+            with open(path, "wb") as f:
+                f.write(b"x" * 5000)
+            os.chmod(path, 0o602)
+            inode = os.stat(path).st_ino
+            self.assertFixedRun(self.run_as_nobody(cwd))
+            self.assertEqual(os.stat(path).st_ino, inode)
+
+
+class FullFilesystem(ReportTest):
+    """The report file on a filesystem without room: the block that does not fit is dropped and
+    the run ends with the report of the statement that wrote it."""
+
+    def test_full_filesystems(self):
+        at_row_11 = (report(6422, WRITE), screen_through_row(11) + b"\r\n", b"", 0)
+        cases = [
+            # (filesystem, (report, screen, report file, free blocks before the run))
+            ("tmpfs without room", at_row_11),
+            ("ext4 without room", at_row_11),
+            # The first block fits; the last one, written after the stop, does not.
+            ("ext4 with one block left", (report(6422, CLOSE), SCREEN, DOC[:BLOCK], 1)),
+        ]
+        for kind, (expected, stdout, doc, free) in cases:
+            with self.subTest(kind), tempfile.TemporaryDirectory() as cwd:
+                try:
+                    prefix = faults.prepare_fill(kind, cwd)
+                except unittest.SkipTest as skip:
+                    self.skipTest(f"{kind}: {skip}")
+                result = run(stdin=b"\n", cwd=cwd, prefix=prefix)
+                self.assertEqual(faults.free_blocks(cwd), free, "the filesystem was not filled")
+                self.assertEndsWithReport(result, expected, stdout=stdout, doc=doc)
+
+
+class FileSizeLimit(ReportTest):
+    """A write refused for another reason than room (a limit on the file size, its signal
+    ignored): the run ends with a report all the same, never with a silent loss."""
+
+    def test_limits_on_the_file_size(self):
+        prlimit = faults.tool("prlimit")
+        if prlimit is None:
+            self.skipTest("prlimit is not installed")
+        cases = [
+            # (limit, the expected report, screen, report file)
+            # The first block is stored in part and the rest refused, during row 11.
+            (1000, report(6423, WRITE), screen_through_row(11) + b"\r\n", DOC[:1000]),
+            # The first block fits exactly; the last, at the end, is refused.
+            (BLOCK, report(6423, CLOSE), SCREEN, DOC[:BLOCK]),
+            (len(DOC), None, SCREEN, DOC),
+        ]
+        for limit, expected, stdout, doc in cases:
+            with self.subTest(limit=limit):
+                result = run(stdin=b"\n", prefix=[prlimit, f"--fsize={limit}"],
+                             preexec_fn=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
+                if expected is None:
+                    self.assertFixedRun(result)
+                else:
+                    self.assertEndsWithReport(result, expected, stdout=stdout, doc=doc)
+
+
+class ScreenFaults(ReportTest):
+    """Standard output that cannot be written: the report names the console, and the report file
+    is complete up to its last line."""
+
+    def test_standard_output_refused_from_the_start(self):
+        def full_device():
+            return open("/dev/full", "wb")
+
+        def pipe_without_reader():
+            read_end, write_end = os.pipe()
+            os.close(read_end)
+            return os.fdopen(write_end, "wb")
+
+        cases = [
+            ("a full device", full_device, 6422),
+            # The program ignores SIGPIPE and reports the failed write instead of dying of it.
+            ("a pipe whose reader has gone", pipe_without_reader, 6423),
+        ]
+        for name, make, number in cases:
+            with self.subTest(name), make() as stdout:
+                result = run(stdin=b"\n", stdout=stdout)
+                # The report file's title went first and stays; the screen's title failed.
+                self.assertEndsWithReport(result, report(number, WRITE, b"CON"),
+                                          doc=TITLE_RECORD)
+
+    def test_the_reader_leaves_at_the_pause(self):
+        with tempfile.TemporaryDirectory() as cwd, tempfile.TemporaryFile() as stderr:
+            proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=stderr, cwd=cwd)
+            try:
+                shown = read_until(proc.stdout, PROMPT)
+                proc.stdout.close()
+                proc.stdin.write(b"\n")
+                proc.stdin.close()
+                status = proc.wait(timeout=60)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+            stderr.seek(0)
+            errors = stderr.read()
+            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                doc = f.read()
+        self.assertTrue(shown.endswith(PROMPT), shown[-200:])
+        self.assertTrue(SCREEN.startswith(shown))
+        self.assertEqual(errors, report(6423, WRITE, b"CON"))
+        self.assertEqual(status, 1)
+        # Row 11 failed on the screen before it reached the report file.
+        self.assertEqual(doc, DOC[:ROWS_0_TO_10])
+
+
+class ClosedStandardHandles(ReportTest):
+    """Descriptors 0 to 2 closed when the program starts: the report file must not take one of
+    them, or the screen's text would land in it."""
+
+    def test_closed_handles(self):
+        cases = [
+            # (redirections, the run's end: None when it completes)
+            (">&-", "a report naming the console"),
+            ("<&- >&- 2>&-", "status 1 without a word"),
+            ("2>&-", None),
+            ("<&-", None),
+        ]
+        for closing, end in cases:
+            with self.subTest(closing):
+                result = run(stdin=b"\n", prefix=["/bin/sh", "-c", f'exec "$@" {closing}', "sh"])
+                if end is None:
+                    self.assertFixedRun(result)
+                    continue
+                # The screen's first write fails; the report file holds its own title, alone.
+                self.assertEqual(result.doc, TITLE_RECORD)
+                self.assertNotIn(SCREEN_TITLE, result.doc)
+                self.assertEqual(result.status, 1)
+                self.assertEqual(result.stdout, b"")
+                if "2>&-" in closing:
+                    self.assertEqual(result.stderr, b"")
+                else:
+                    self.assertRegex(result.stderr,
+                                     rb"^\r\nrun-time error F64\d\d: WRITE\(CON\)\r\n- .+\r\n$")
+
+
+class OldReportFile(ReportTest):
+    """An existing report file is kept as the same file, cut at the title and filled anew; while
+    the pause waits it is empty on disk."""
+
+    def test_old_contents(self):
+        cases = [
+            ("no old file", None),
+            ("a longer old file", b"old line that must vanish\r\n" * 200),
+            ("an old file of the same length", b"y" * len(DOC)),
+            ("a shorter old file", b"short\r\n"),
+            ("an empty old file", b""),
+        ]
+        for name, old in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as cwd:
+                path = os.path.join(cwd, "pelvor.doc")
+                inode = None
+                if old is not None:
+                    with open(path, "wb") as f:
+                        f.write(old)
+                    inode = os.stat(path).st_ino
+                size_at_pause, result = self.run_holding_the_reply(cwd)
+                self.assertEqual(size_at_pause, 0)
+                self.assertFixedRun(result)
+                if inode is not None:
+                    self.assertEqual(os.stat(path).st_ino, inode)
+
+    def run_holding_the_reply(self, cwd):
+        """Runs the program with its reply held back until the pause has come; returns the report
+        file's size on disk at the pause and the whole run."""
+        with tempfile.TemporaryFile() as stderr:
+            proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=stderr, cwd=cwd)
+            try:
+                shown = read_until(proc.stdout, PROMPT)
+                self.assertTrue(shown.endswith(PROMPT), shown[-200:])
+                size = os.stat(os.path.join(cwd, "pelvor.doc")).st_size
+                proc.stdin.write(b"\n")
+                proc.stdin.close()
+                shown += proc.stdout.read()
+                status = proc.wait(timeout=60)
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+                proc.stdout.close()
+            stderr.seek(0)
+            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                doc = f.read()
+            return size, Run(status, shown, stderr.read(), doc)
+
+
+if __name__ == "__main__":
+    unittest.main()
