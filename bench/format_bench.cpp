@@ -1,0 +1,152 @@
+// The iteration-row record rendered by formatRecords, next to the same record built with
+// snprintf and patched towards the program's layout (no zero before the point, E with the
+// point first). snprintf rounds the binary value correctly where the formatter rounds half up
+// on 16 digits, so the two agree only for values away from those differences; the values used
+// here are checked to agree before anything is timed.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "report/format_records.hpp"
+#include "report/program_formats.hpp"
+
+namespace {
+
+using pelvor::report::OutputItem;
+
+struct RowValues {
+    int k;
+    std::array<double, 4> x;
+    double errX;
+    double errF;
+};
+
+// Full-precision values like the iterates of a run, shown as iteration 1 of the report.
+constexpr RowValues typicalRow{
+    1,
+    {1.0797103507581234, 0.88026520723456789, 0.72663001234567891, 0.60194263456789123},
+    0.38926312345678912,
+    0.045041298765432101};
+// Short binary fractions: every value takes the formatter's exact-expansion path.
+constexpr RowValues shortRow{2, {1.5, 1.25, 1.0, 0.75}, 0.5, 0.0625};
+
+class LastRecord final : public pelvor::report::RecordSink {
+public:
+    void putRecord(std::string_view record) override {
+        length = record.size();
+        std::memcpy(chars.data(), record.data(), record.size());
+    }
+    std::string_view view() const { return {chars.data(), length}; }
+
+private:
+    std::array<char, 1024> chars{};
+    std::size_t length = 0;
+};
+
+void formatterRow(const RowValues& v, LastRecord& sink) {
+    const std::array items{OutputItem::ofInteger(v.k), OutputItem::ofReal(v.x[0]),
+                           OutputItem::ofReal(v.x[1]), OutputItem::ofReal(v.x[2]),
+                           OutputItem::ofReal(v.x[3]), OutputItem::ofReal(v.errX),
+                           OutputItem::ofReal(v.errF)};
+    pelvor::report::formatRecords(pelvor::report::formats::iterationRow, items, sink);
+}
+
+// "  0.75000000" -> "   .75000000", " -0.50000000" -> "  -.50000000"; a minus sign before
+// nothing but zeros goes.
+void patchFixed(char* field, std::size_t width) {
+    for (std::size_t z = 0; z + 1 < width; ++z) {
+        if (field[z] == '0' && field[z + 1] == '.' &&
+            (z == 0 || field[z - 1] == ' ' || field[z - 1] == '-')) {
+            std::memmove(field + 1, field, z);
+            field[0] = ' ';
+            break;
+        }
+    }
+    char* minus = static_cast<char*>(std::memchr(field, '-', width));
+    if (minus != nullptr &&
+        std::strspn(minus + 1, "0.") >= static_cast<std::size_t>(field + width - minus - 1)) {
+        *minus = ' ';
+    }
+}
+
+// "%.4E" gives d.ddddE+xx; the program shows .dddddE+yy with yy = xx + 1, in 13 positions.
+void exponentField(double value, char* field) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4E", value);
+    const char* p = text;
+    char out[16];
+    std::size_t n = 0;
+    if (*p == '-') {
+        out[n++] = *p++;
+    }
+    out[n++] = '.';
+    out[n++] = *p++;
+    ++p; // the point
+    for (int k = 0; k < 4; ++k) {
+        out[n++] = *p++;
+    }
+    ++p; // the E
+    const int exponent = std::atoi(p) + (value != 0.0 ? 1 : 0);
+    n += static_cast<std::size_t>(std::snprintf(
+        out + n, sizeof out - n, exponent > 99 || exponent < -99 ? "%+04d" : "E%+03d", exponent));
+    std::memset(field, ' ', 13);
+    std::memcpy(field + 13 - n, out, n);
+}
+
+std::string_view snprintfRow(const RowValues& v, std::array<char, 128>& buffer) {
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%3d  %12.8f%12.8f%12.8f%12.8f",
+                                     v.k, v.x[0], v.x[1], v.x[2], v.x[3]);
+    for (int column = 5; column < 53; column += 12) {
+        patchFixed(buffer.data() + column, 12);
+    }
+    exponentField(v.errX, buffer.data() + length);
+    exponentField(v.errF, buffer.data() + length + 13);
+    return {buffer.data(), static_cast<std::size_t>(length) + 26};
+}
+
+bool sameRecord(const RowValues& v, benchmark::State& state) {
+    LastRecord sink;
+    formatterRow(v, sink);
+    std::array<char, 128> buffer{};
+    if (snprintfRow(v, buffer) != sink.view()) {
+        state.SkipWithError(("records differ: \"" + std::string(sink.view()) + "\" and \"" +
+                             std::string(snprintfRow(v, buffer)) + "\"")
+                                .c_str());
+        return false;
+    }
+    return true;
+}
+
+void formatRecordsIterationRow(benchmark::State& state, const RowValues& v) {
+    if (!sameRecord(v, state)) {
+        return;
+    }
+    LastRecord sink;
+    for (auto _ : state) {
+        formatterRow(v, sink);
+        benchmark::DoNotOptimize(sink);
+    }
+}
+
+void snprintfIterationRow(benchmark::State& state, const RowValues& v) {
+    if (!sameRecord(v, state)) {
+        return;
+    }
+    std::array<char, 128> buffer{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(snprintfRow(v, buffer));
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK_CAPTURE(formatRecordsIterationRow, typical, typicalRow);
+BENCHMARK_CAPTURE(snprintfIterationRow, typical, typicalRow);
+BENCHMARK_CAPTURE(formatRecordsIterationRow, shortFractions, shortRow);
+BENCHMARK_CAPTURE(snprintfIterationRow, shortFractions, shortRow);
+
+} // namespace

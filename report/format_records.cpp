@@ -1,0 +1,26 @@
+#include "report/format_records.hpp"
+
+#include "report/field_editors.hpp"
+#include "report/format_walker.hpp"
+#include "report/record.hpp"
+
+namespace pelvor::report {
+
+void formatRecords(Format format, std::span<const OutputItem> items, RecordSink& sink) {
+    Record record;
+    FormatWalker walker(format, record, sink);
+    for (const OutputItem& item : items) {
+        DataEdit edit;
+        if (!walker.nextDataEdit(edit)) {
+            break;
+        }
+        editItem(item, edit, record);
+    }
+    walker.finish();
+    // Blanks still owed at the end of the statement never reach the record: trailing X adds
+    // nothing.
+    record.setPendingBlanks(0);
+    sink.putRecord(record.chars());
+}
+
+} // namespace pelvor::report

@@ -1,0 +1,185 @@
+#include "report/format_records.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "report/program_formats.hpp"
+#include "report/record.hpp"
+
+namespace pelvor::report {
+namespace {
+
+class Records final : public RecordSink {
+public:
+    void putRecord(std::string_view record) override { records.emplace_back(record); }
+    std::vector<std::string> records;
+};
+
+std::vector<std::string> render(Format format, const std::vector<OutputItem>& items) {
+    Records sink;
+    formatRecords(format, items, sink);
+    return sink.records;
+}
+
+OutputItem real(double v) {
+    return OutputItem::ofReal(v);
+}
+OutputItem integer(std::int32_t v) {
+    return OutputItem::ofInteger(v);
+}
+OutputItem text(std::string_view t) {
+    return OutputItem::ofText(t);
+}
+
+const std::vector<OutputItem> headings{text("k"),  text("x1"),    text("x2"),   text("x3"),
+                                       text("x4"), text("Err X"), text("Err F")};
+
+TEST(ProgramFormats, BothHeadingsGiveTheSameRecordEndingInErrF) {
+    const std::string heading =
+        "  k       x1           x2           x3           x4        Err X        Err F";
+    ASSERT_EQ(heading.size(), 77u);
+    EXPECT_EQ(render(formats::headingScreen, headings), std::vector{heading});
+    EXPECT_EQ(render(formats::headingFile, headings), std::vector{heading});
+}
+
+struct Row {
+    const char* what;
+    Format format;
+    std::vector<OutputItem> items;
+    const char* record;
+    std::size_t length;
+};
+
+TEST(ProgramFormats, Rows) {
+    const std::vector<Row> rows{
+        {"start row",
+         formats::startRow,
+         {integer(0), real(1.5), real(1.25), real(1.0), real(0.75)},
+         "  0    1.50000000  1.25000000  1.00000000   .75000000",
+         53},
+        {"iteration 1",
+         formats::iterationRow,
+         {integer(1), real(1.0797103512), real(0.880265207), real(0.7266300149), real(0.601942634),
+          real(0.389263), real(0.0450413)},
+         "  1    1.07971035   .88026521   .72663001   .60194263   .38926E+00   .45041E-01",
+         79},
+        {"iteration 18",
+         formats::iterationRow,
+         {integer(18), real(0.978910674), real(0.7888159), real(0.660767291), real(0.568913),
+          real(7.0540509e-9), real(1.67246e-9)},
+         " 18     .97891067   .78881590   .66076729   .56891300   .70541E-08   .16725E-08",
+         79},
+        {"an overflowing value keeps the row's length",
+         formats::iterationRow,
+         {integer(50), real(-1234.5), real(0.0), real(-0.5), real(-0.000000001), real(1e-101),
+          real(-2.5e200)},
+         " 50  ************   .00000000  -.50000000   .00000000   .10000-100  -.25000+201",
+         79},
+        {"solution line",
+         formats::solutionLine,
+         {text("x("), integer(1), text(")="), real(0.978910674)},
+         " x(1)=  .97891067",
+         17},
+        {"step error",
+         formats::errorLine,
+         {text("Error de X ="), real(7.0540509e-9)},
+         "   Error de X = .705405E-08",
+         27},
+        {"residual error",
+         formats::errorLine,
+         {text("Error de F ="), real(1.67246e-9)},
+         "   Error de F = .167246E-08",
+         27},
+    };
+    for (const Row& row : rows) {
+        const auto records = render(row.format, row.items);
+        EXPECT_EQ(records, std::vector<std::string>{row.record}) << row.what;
+        EXPECT_EQ(records.front().size(), row.length) << row.what;
+    }
+}
+
+// Each end descriptor counts back to the code byte of the last group at the outermost level,
+// or to the first byte when the format has no group.
+TEST(ProgramFormats, EndsPointAtTheirReversionPoints) {
+    const std::vector<std::pair<const char*, Format>> all{
+        {"heading-screen", formats::headingScreen}, {"heading-file", formats::headingFile},
+        {"start-row", formats::startRow},           {"iteration-row", formats::iterationRow},
+        {"solution-line", formats::solutionLine},   {"error-line", formats::errorLine},
+    };
+    for (const auto& [name, f] : all) {
+        ASSERT_GE(f.size(), 3u) << name;
+        ASSERT_EQ(f[f.size() - 3], code::end) << name;
+        const std::size_t back = f[f.size() - 2] | (std::size_t{f[f.size() - 1]} << 8);
+        std::size_t lastOuterGroup = 0;
+        int depth = 0;
+        for (std::size_t k = 0; k + 3 < f.size();) {
+            const std::uint8_t c = f[k];
+            if ((c & 0x1F) == code::groupOpen) {
+                if (depth == 0) {
+                    lastOuterGroup = k;
+                }
+                ++depth;
+            } else if ((c & 0x1F) == code::groupClose) {
+                --depth;
+            }
+            k += 1 + ((c & 0x20) != 0 ? 1 : 0) + (c >> 6);
+        }
+        EXPECT_EQ(depth, 0) << name;
+        EXPECT_EQ(f.size() - 2 - back, lastOuterGroup) << name;
+    }
+}
+
+TEST(FormatRecords, TrailingXAddsNothing) {
+    // (A3, 6(4X, A5, 4X)) with a single item: the first group's blanks are owed, never placed.
+    EXPECT_EQ(render(formats::headingScreen, {text("k")}), std::vector<std::string>{"  k"});
+    // (2X, A1, 5X) with no item: the blanks before the waiting A1 are dropped too.
+    const std::vector<std::uint8_t> f{0x5D, 2, 0x46, 1, 0x5D, 5, 0x1E, 6, 0};
+    EXPECT_EQ(render(f, {}), std::vector<std::string>{""});
+    EXPECT_EQ(render(f, {text("a")}), std::vector<std::string>{"  a"});
+}
+
+TEST(FormatRecords, FewerItemsThanDescriptorsEndTheRecordEarly) {
+    EXPECT_EQ(render(formats::iterationRow, {integer(3), real(1.5)}),
+              std::vector<std::string>{"  3    1.50000000"});
+    EXPECT_EQ(render(formats::iterationRow, {}), std::vector<std::string>{""});
+}
+
+// The program's statements never revert, but a statement with more items than its format has
+// data descriptors completes the record, starts a new one at the reversion point and runs the
+// group there with its full pass count again.
+TEST(FormatRecords, ReversionStartsNewRecordsAtTheLastOuterGroup) {
+    // (I2, 2(1X, A2), 2X): the end goes back to the group; the blanks owed by 2X are dropped.
+    const std::vector<std::uint8_t> f{0x48, 2,    0x2E, 2, 0x5D, 1,  0x46,
+                                      2,    0x1A, 0x5D, 2, 0x1E, 10, 0};
+    EXPECT_EQ(render(f, {integer(7), text("ab"), text("cd"), text("ef"), text("gh"), text("ij")}),
+              (std::vector<std::string>{" 7 ab cd", " ef gh", " ij"}));
+    // start-row with the values of two rows after its counter.
+    EXPECT_EQ(render(formats::startRow,
+                     {integer(0), real(1), real(2), real(3), real(4), real(5), real(6)}),
+              (std::vector<std::string>{"  0    1.00000000  2.00000000  3.00000000  4.00000000",
+                                        "  5.00000000  6.00000000"}));
+}
+
+TEST(FormatRecords, ARecordHoldsAtMostItsCapacity) {
+    // (A2000) and (A600, A600): the characters past the capacity are dropped.
+    const std::vector<std::uint8_t> wide{0x46, 0x7F, 0xD0, 0x07, 0, 0, 0x1E, 6, 0};
+    const auto one = render(wide, {text("end")});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0], std::string(Record::capacity, ' '));
+    const std::vector<std::uint8_t> two{0x66, 2, 0x7F, 0x58, 0x02, 0, 0, 0x1E, 8, 0};
+    const auto both = render(two, {text("x"), text("y")});
+    ASSERT_EQ(both.size(), 1u);
+    EXPECT_EQ(both[0], std::string(599, ' ') + "x" + std::string(Record::capacity - 600, ' '));
+}
+
+TEST(FormatRecords, AStatementThatStopsKeepsWhatItRendered) {
+    // (A1, then an unknown code): the second item finds no descriptor.
+    const std::vector<std::uint8_t> f{0x46, 1, 0x07, 0x46, 1, 0x1E, 5, 0};
+    EXPECT_EQ(render(f, {text("a"), text("b"), text("c")}), std::vector<std::string>{"a"});
+}
+
+} // namespace
+} // namespace pelvor::report
