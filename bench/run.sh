@@ -6,10 +6,11 @@
 #   RUNS=500 bash bench/run.sh
 #
 # Builds into build-perf/: pelvor as the default preset builds it (static), the same program
-# linked dynamically (only to let valgrind see the C library's allocator), the floor with
+# linked dynamically (only so that valgrind can see the C library's allocator), the floor with
 # cc -O2, and the timing driver. Every measured run has /dev/null as standard input, a fresh
-# directory as its working directory and the same small environment, so that instruction counts
-# are the same from one machine to the next.
+# directory as its working directory and the same two-variable environment, so that the
+# instruction counts do not depend on the caller's environment. The table is also left in
+# build-perf/table.md.
 #
 # Needs cmake, a C and C++ compiler, valgrind, strace and gdb (Debian packages cmake, g++,
 # valgrind, strace, gdb).
@@ -211,7 +212,7 @@ verdict() { if [ "$1" = 1 ]; then echo yes; else echo "**no**"; fi; }
 le() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? 1 : 0 }'; }
 eq() { [ "$1" = "$2" ] && echo 1 || echo 0; }
 
-cat <<EOF
+cat <<EOF | tee "$out/table.md"
 
 | measure (fixed run, stdin /dev/null) | pelvor | floor | pelvor / floor | target | met |
 |---|---:|---:|---:|---|---|
