@@ -1,5 +1,6 @@
 #include "report/report_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -78,11 +79,14 @@ void writeOut(std::size_t count) {
 }
 
 void store(std::string_view bytes) {
-    for (const char byte : bytes) {
+    while (!bytes.empty()) {
         if (unit.used == unit.buffer.size()) {
             writeOut(unit.used);
         }
-        unit.buffer[unit.used++] = byte;
+        const std::size_t n = std::min(bytes.size(), unit.buffer.size() - unit.used);
+        std::copy_n(bytes.data(), n, unit.buffer.data() + unit.used);
+        unit.used += n;
+        bytes.remove_prefix(n);
     }
 }
 
