@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "report/real_digits.hpp"
+#include "report/rounded_decimal.hpp"
 
 namespace pelvor::report {
 
@@ -31,47 +33,8 @@ void appendDigits(const RealDigits& r, std::int64_t from, std::int64_t last, Rec
     record.appendRepeated('0', last - std::max(from - 1, lastOwn));
 }
 
-} // namespace
-
-void editText(std::string_view text, const DataEdit& edit, Record& record) {
-    const auto w = static_cast<std::size_t>(atLeastZero(edit.w));
-    if (w >= text.size()) {
-        record.appendRepeated(' ', static_cast<std::int64_t>(w - text.size()));
-        record.append(text);
-    } else {
-        record.append(text.substr(0, w));
-    }
-}
-
-void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
-    const std::int64_t w = atLeastZero(edit.w);
-    const std::int64_t minimumDigits = atLeastZero(edit.d);
-    std::array<char, 10> digits{};
-    std::int64_t ownDigits = 0;
-    if (value != 0) {
-        const auto magnitude = static_cast<std::uint32_t>(std::abs(std::int64_t{value}));
-        ownDigits = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr -
-                    digits.data();
-    }
-    const std::int64_t shownDigits = std::max(ownDigits, minimumDigits);
-    const std::int64_t length = (value < 0 ? 1 : 0) + shownDigits;
-    if (length > w) {
-        asterisks(edit, record);
-        return;
-    }
-    record.appendRepeated(' ', w - length);
-    if (value < 0) {
-        record.append('-');
-    }
-    record.appendRepeated('0', shownDigits - ownDigits);
-    record.append(std::string_view(digits.data(), static_cast<std::size_t>(ownDigits)));
-}
-
-void editFixed(double value, const DataEdit& edit, Record& record) {
-    if (!std::isfinite(value)) {
-        asterisks(edit, record);
-        return;
-    }
+// F from the digit string: any finite value, any width, cut at the record's capacity.
+void fixedFromDigitString(double value, const DataEdit& edit, Record& record) {
     const std::int64_t w = atLeastZero(edit.w);
     const std::int64_t d = atLeastZero(edit.d);
     RealDigits r = realDigits(value);
@@ -118,11 +81,8 @@ void editFixed(double value, const DataEdit& edit, Record& record) {
     }
 }
 
-void editExponent(double value, const DataEdit& edit, Record& record) {
-    if (!std::isfinite(value)) {
-        asterisks(edit, record);
-        return;
-    }
+// E from the digit string: any finite value, any parameters, cut at the record's capacity.
+void exponentFromDigitString(double value, const DataEdit& edit, Record& record) {
     const std::int64_t w = atLeastZero(edit.w);
     const std::int64_t d = atLeastZero(edit.d);
     const std::int64_t e = atLeastZero(edit.e);
@@ -160,6 +120,148 @@ void editExponent(double value, const DataEdit& edit, Record& record) {
     record.append(r.exponent < 0 ? '-' : '+');
     record.appendRepeated('0', shownDigits - exponentDigits);
     record.append(std::string_view(exponentText.data(), static_cast<std::size_t>(exponentDigits)));
+}
+
+// The digits of an F or E field as one rounded integer (rounded_decimal.hpp), written right to
+// left straight into the record. Each declines, leaving the record as it was, when the value or
+// the parameters lie outside that integer's range or the field does not fit whole in the
+// record; the field is then made from the digit string.
+
+// The `count` lowest decimal digits of value, leading zeros included, written right to left to
+// end just before `end`; returns where they begin.
+char* digitsBackwards(std::uint64_t value, std::int64_t count, char* end) {
+    for (; count > 0; --count) {
+        *--end = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return end;
+}
+
+bool fixedInPlace(double value, std::int64_t w, std::int64_t d, Record& record) {
+    std::uint64_t rounded = 0;
+    if (d >= std::ssize(powersOfTen) ||
+        !roundToPlaces(std::fabs(value), static_cast<int>(d), rounded)) {
+        return false;
+    }
+    const bool negative = std::signbit(value) && rounded != 0;
+    const std::uint64_t whole = rounded / powersOfTen[static_cast<std::size_t>(d)];
+    std::int64_t wholeDigits = 0;
+    for (std::uint64_t rest = whole; rest != 0; rest /= 10) {
+        ++wholeDigits;
+    }
+    const bool zeroBeforePoint = whole == 0 && d == 0;
+    const std::int64_t length =
+        (negative ? 1 : 0) + wholeDigits + (zeroBeforePoint ? 1 : 0) + 1 + d;
+
+    char* const field = record.claim(static_cast<std::size_t>(w));
+    if (field == nullptr) {
+        return false;
+    }
+    if (length > w) {
+        std::fill_n(field, w, '*');
+        return true;
+    }
+    char* first = digitsBackwards(rounded, d, field + w);
+    *--first = '.';
+    if (zeroBeforePoint) {
+        *--first = '0';
+    }
+    first = digitsBackwards(whole, wholeDigits, first);
+    if (negative) {
+        *--first = '-';
+    }
+    std::fill(field, first, ' ');
+    return true;
+}
+
+bool exponentInPlace(double value, std::int64_t w, std::int64_t d, std::int64_t e, Record& record) {
+    std::uint64_t rounded = 0;
+    int p = 0;
+    if (d < 1 || d > 15 || !roundToDigits(std::fabs(value), static_cast<int>(d), rounded, p)) {
+        return false;
+    }
+    // The value is not zero, so it shows a digit and keeps its sign; p has at most two digits.
+    const bool negative = std::signbit(value);
+    const int magnitude = std::abs(p);
+    const std::int64_t exponentDigits = magnitude >= 10 ? 2 : 1;
+    const bool letter = exponentDigits <= e;
+    const std::int64_t shownDigits = letter ? e : e + 1;
+    const std::int64_t length = (negative ? 1 : 0) + 1 + d + (letter ? 1 : 0) + 1 + shownDigits;
+
+    char* const field = record.claim(static_cast<std::size_t>(w));
+    if (field == nullptr) {
+        return false;
+    }
+    // The letter E makes way for one more exponent digit; past that the field cannot hold it.
+    if (exponentDigits > e + 1 || length > w) {
+        std::fill_n(field, w, '*');
+        return true;
+    }
+    char* first = digitsBackwards(static_cast<std::uint64_t>(magnitude), shownDigits, field + w);
+    *--first = p < 0 ? '-' : '+';
+    if (letter) {
+        *--first = 'E';
+    }
+    first = digitsBackwards(rounded, d, first);
+    *--first = '.';
+    if (negative) {
+        *--first = '-';
+    }
+    std::fill(field, first, ' ');
+    return true;
+}
+
+} // namespace
+
+void editText(std::string_view text, const DataEdit& edit, Record& record) {
+    const auto w = static_cast<std::size_t>(atLeastZero(edit.w));
+    if (w >= text.size()) {
+        record.appendRepeated(' ', static_cast<std::int64_t>(w - text.size()));
+        record.append(text);
+    } else {
+        record.append(text.substr(0, w));
+    }
+}
+
+void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
+    const std::int64_t w = atLeastZero(edit.w);
+    const std::int64_t minimumDigits = atLeastZero(edit.d);
+    std::array<char, 10> digits{};
+    std::int64_t ownDigits = 0;
+    if (value != 0) {
+        const auto magnitude = static_cast<std::uint32_t>(std::abs(std::int64_t{value}));
+        ownDigits = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr -
+                    digits.data();
+    }
+    const std::int64_t shownDigits = std::max(ownDigits, minimumDigits);
+    const std::int64_t length = (value < 0 ? 1 : 0) + shownDigits;
+    if (length > w) {
+        asterisks(edit, record);
+        return;
+    }
+    record.appendRepeated(' ', w - length);
+    if (value < 0) {
+        record.append('-');
+    }
+    record.appendRepeated('0', shownDigits - ownDigits);
+    record.append(std::string_view(digits.data(), static_cast<std::size_t>(ownDigits)));
+}
+
+void editFixed(double value, const DataEdit& edit, Record& record) {
+    if (!std::isfinite(value)) {
+        asterisks(edit, record);
+    } else if (!fixedInPlace(value, atLeastZero(edit.w), atLeastZero(edit.d), record)) {
+        fixedFromDigitString(value, edit, record);
+    }
+}
+
+void editExponent(double value, const DataEdit& edit, Record& record) {
+    if (!std::isfinite(value)) {
+        asterisks(edit, record);
+    } else if (!exponentInPlace(value, atLeastZero(edit.w), atLeastZero(edit.d),
+                                atLeastZero(edit.e), record)) {
+        exponentFromDigitString(value, edit, record);
+    }
 }
 
 void editItem(const OutputItem& item, const DataEdit& edit, Record& record) {

@@ -6,9 +6,12 @@
 
 namespace pelvor::report {
 
-void formatRecords(Format format, std::span<const OutputItem> items, RecordSink& sink) {
+namespace {
+
+template <class Descriptors>
+void walkRecords(Descriptors format, std::span<const OutputItem> items, RecordSink& sink) {
     Record record;
-    FormatWalker walker(format, record, sink);
+    BasicFormatWalker<Descriptors> walker(format, record, sink);
     for (const OutputItem& item : items) {
         DataEdit edit;
         if (!walker.nextDataEdit(edit)) {
@@ -21,6 +24,17 @@ void formatRecords(Format format, std::span<const OutputItem> items, RecordSink&
     // nothing.
     record.setPendingBlanks(0);
     sink.putRecord(record.chars());
+}
+
+} // namespace
+
+void formatRecords(Format format, std::span<const OutputItem> items, RecordSink& sink) {
+    walkRecords(format, items, sink);
+}
+
+void formatRecords(const ConstantFormat& format, std::span<const OutputItem> items,
+                   RecordSink& sink) {
+    walkRecords(format.decoded, items, sink);
 }
 
 } // namespace pelvor::report

@@ -4,16 +4,7 @@
 
 namespace pelvor::report {
 
-namespace {
-
-constexpr std::uint8_t codeMask = 0x1F;
-constexpr std::uint8_t repeatFlag = 0x20;
-constexpr int parameterCountShift = 6;
-constexpr std::uint8_t longParameter = 0x7F;
-
-} // namespace
-
-bool FormatWalker::nextDataEdit(DataEdit& edit) {
+template <class Descriptors> bool BasicFormatWalker<Descriptors>::nextDataEdit(DataEdit& edit) {
     if (stopped_) {
         return false;
     }
@@ -45,17 +36,18 @@ bool FormatWalker::nextDataEdit(DataEdit& edit) {
     }
 }
 
-void FormatWalker::finish() {
+template <class Descriptors> void BasicFormatWalker<Descriptors>::finish() {
     if (!stopped_ && repeatLeft_ == 0) {
         advance();
     }
     stopped_ = true;
 }
 
-FormatWalker::Stop FormatWalker::advance() {
+template <class Descriptors>
+typename BasicFormatWalker<Descriptors>::Stop BasicFormatWalker<Descriptors>::advance() {
     for (;;) {
         Descriptor descriptor;
-        if (!decode(descriptor)) {
+        if (!readDescriptor(format_, position_, descriptor)) {
             return Stop::malformed;
         }
         const auto& p = descriptor.parameters;
@@ -84,18 +76,19 @@ FormatWalker::Stop FormatWalker::advance() {
             closeGroup();
             break;
         case code::end:
-            return readReversionPoint() ? Stop::end : Stop::malformed;
+            reversionPoint_ = descriptor.reversionPoint;
+            return Stop::end;
         default:
             return Stop::malformed;
         }
     }
 }
 
-void FormatWalker::openGroup(std::int64_t passes) {
+template <class Descriptors> void BasicFormatWalker<Descriptors>::openGroup(std::int64_t passes) {
     groups_[depth_++] = {position_, passes, dataEdits_, record_.pendingBlanks()};
 }
 
-void FormatWalker::closeGroup() {
+template <class Descriptors> void BasicFormatWalker<Descriptors>::closeGroup() {
     Group& group = groups_[depth_ - 1];
     --group.passesLeft;
     if (group.passesLeft <= 0) {
@@ -115,70 +108,7 @@ void FormatWalker::closeGroup() {
     position_ = group.restart;
 }
 
-bool FormatWalker::decode(Descriptor& descriptor) {
-    std::uint8_t byte = 0;
-    if (!readByte(byte)) {
-        return false;
-    }
-    descriptor.code = byte & codeMask;
-    if ((byte & repeatFlag) != 0) {
-        std::int32_t repeat = 0;
-        if (!readParameter(repeat)) {
-            return false;
-        }
-        descriptor.repeat = std::max<std::int64_t>(repeat, 1);
-    }
-    const int count = byte >> parameterCountShift;
-    for (int k = 0; k < count; ++k) {
-        if (!readParameter(descriptor.parameters[static_cast<std::size_t>(k)])) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool FormatWalker::readByte(std::uint8_t& byte) {
-    if (position_ >= format_.size()) {
-        return false;
-    }
-    byte = format_[position_++];
-    return true;
-}
-
-bool FormatWalker::readParameter(std::int32_t& parameter) {
-    std::uint8_t byte = 0;
-    if (!readByte(byte)) {
-        return false;
-    }
-    if (byte != longParameter) {
-        parameter = static_cast<std::int8_t>(byte);
-        return true;
-    }
-    std::uint32_t value = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (!readByte(byte)) {
-            return false;
-        }
-        value |= std::uint32_t{byte} << (8 * k);
-    }
-    parameter = static_cast<std::int32_t>(value);
-    return true;
-}
-
-// The end's 16-bit value v counts back from its own first byte to the reversion point.
-bool FormatWalker::readReversionPoint() {
-    const std::size_t valueStart = position_;
-    std::uint8_t low = 0;
-    std::uint8_t high = 0;
-    if (!readByte(low) || !readByte(high)) {
-        return false;
-    }
-    const std::size_t back = low | (std::size_t{high} << 8);
-    if (back > valueStart) {
-        return false;
-    }
-    reversionPoint_ = valueStart - back;
-    return true;
-}
+template class BasicFormatWalker<Format>;
+template class BasicFormatWalker<DecodedFormat>;
 
 } // namespace pelvor::report

@@ -7,10 +7,9 @@
 // end, when an item is still waiting, completes the record and continues at the reversion point
 // with no group open, so a group reached there starts afresh with its full pass count.
 //
-// Decoding: a code byte (descriptor code in bits 0-4, a repeat count first when bit 5 is set,
-// then as many parameters as bits 6-7 say), each parameter one signed byte or 0x7F and a 32-bit
-// little-endian value. Parameters not carried: w and the X count are 0, the second is 1 and the
-// third 2. A repeat count below 1 counts as 1; an X count below 0 as 0.
+// The descriptors come from the byte code, read in place, or from the same format decoded ahead
+// of time (decoded_format.hpp): FormatWalker and DecodedFormatWalker walk them alike. An X count
+// below 0 counts as 0.
 //
 // A malformed format stops the statement instead of being followed: a byte past the format's
 // end, a code that is none of A, I, F, E, X, r(, ) and the end, a ) without an open group, more
@@ -22,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "report/decoded_format.hpp"
 #include "report/field_editors.hpp"
 #include "report/format.hpp"
 #include "report/record.hpp"
@@ -29,12 +29,13 @@
 
 namespace pelvor::report {
 
-class FormatWalker {
+// Descriptors is Format or DecodedFormat.
+template <class Descriptors> class BasicFormatWalker {
 public:
     static constexpr std::size_t maxGroupDepth = 16;
 
     // The walker completes records into sink on reversion; the record is the statement's.
-    FormatWalker(Format format, Record& record, RecordSink& sink)
+    BasicFormatWalker(Descriptors format, Record& record, RecordSink& sink)
         : format_(format), record_(record), sink_(sink) {}
 
     // The descriptor for the next item. False when the format cannot serve another item: the
@@ -48,12 +49,6 @@ public:
 private:
     enum class Stop { data, end, malformed };
 
-    struct Descriptor {
-        std::uint8_t code = 0;
-        std::int64_t repeat = 1;
-        std::array<std::int32_t, 3> parameters{0, 1, 2};
-    };
-
     struct Group {
         std::size_t restart = 0; // just after the group's r(
         std::int64_t passesLeft = 0;
@@ -62,14 +57,10 @@ private:
     };
 
     Stop advance();
-    bool decode(Descriptor& descriptor);
-    bool readByte(std::uint8_t& byte);
-    bool readParameter(std::int32_t& parameter);
-    bool readReversionPoint();
     void openGroup(std::int64_t passes);
     void closeGroup();
 
-    Format format_;
+    Descriptors format_;
     Record& record_;
     RecordSink& sink_;
     std::size_t position_ = 0;
@@ -81,5 +72,11 @@ private:
     std::size_t depth_ = 0;
     bool stopped_ = false;
 };
+
+using FormatWalker = BasicFormatWalker<Format>;
+using DecodedFormatWalker = BasicFormatWalker<DecodedFormat>;
+
+extern template class BasicFormatWalker<Format>;
+extern template class BasicFormatWalker<DecodedFormat>;
 
 } // namespace pelvor::report

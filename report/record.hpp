@@ -46,6 +46,20 @@ public:
         putRepeated(c, clampCount(count));
     }
 
+    // Room for a field of exactly n > 0 characters, to be written in the buffer itself: the owed
+    // blanks are placed and the field counts as appended. Null, with nothing placed, when the
+    // blanks and the field do not both fit; the field is then to be appended, and cut at the
+    // capacity, as any other characters.
+    char* claim(std::size_t n) {
+        if (n == 0 || static_cast<std::size_t>(pendingBlanks_) + n > room()) {
+            return nullptr;
+        }
+        placePendingBlanks();
+        char* field = buffer_.data() + length_;
+        length_ += n;
+        return field;
+    }
+
     // Places the owed blanks even though no character follows them: a list-directed record owes
     // its one leading blank and keeps it when nothing else is written.
     void placePendingBlanks() {

@@ -24,6 +24,15 @@ std::vector<std::string> render(Format format, const std::vector<OutputItem>& it
     return sink.records;
 }
 
+// A constant format through its decoded descriptors, which must give what its byte code gives.
+std::vector<std::string> render(const ConstantFormat& format,
+                                const std::vector<OutputItem>& items) {
+    Records sink;
+    formatRecords(format, items, sink);
+    EXPECT_EQ(sink.records, render(format.bytes, items));
+    return sink.records;
+}
+
 OutputItem real(double v) {
     return OutputItem::ofReal(v);
 }
@@ -47,7 +56,7 @@ TEST(ProgramFormats, BothHeadingsGiveTheSameRecordEndingInErrF) {
 
 struct Row {
     const char* what;
-    Format format;
+    ConstantFormat format;
     std::vector<OutputItem> items;
     const char* record;
     std::size_t length;
@@ -105,9 +114,12 @@ TEST(ProgramFormats, Rows) {
 // or to the first byte when the format has no group.
 TEST(ProgramFormats, EndsPointAtTheirReversionPoints) {
     const std::vector<std::pair<const char*, Format>> all{
-        {"heading-screen", formats::headingScreen}, {"heading-file", formats::headingFile},
-        {"start-row", formats::startRow},           {"iteration-row", formats::iterationRow},
-        {"solution-line", formats::solutionLine},   {"error-line", formats::errorLine},
+        {"heading-screen", formats::headingScreen.bytes},
+        {"heading-file", formats::headingFile.bytes},
+        {"start-row", formats::startRow.bytes},
+        {"iteration-row", formats::iterationRow.bytes},
+        {"solution-line", formats::solutionLine.bytes},
+        {"error-line", formats::errorLine.bytes},
     };
     for (const auto& [name, f] : all) {
         ASSERT_GE(f.size(), 3u) << name;

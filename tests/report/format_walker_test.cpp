@@ -69,8 +69,8 @@ std::string walk(const Bytes& bytes, int items) {
     return log;
 }
 
-Bytes bytesOf(Format f) {
-    return Bytes(f.begin(), f.end());
+Bytes bytesOf(const ConstantFormat& f) {
+    return Bytes(f.bytes.begin(), f.bytes.end());
 }
 
 struct Walk {

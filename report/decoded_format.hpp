@@ -1,0 +1,181 @@
+#pragma once
+// A Format's descriptors, read from the byte code (format.hpp) one at a time where they stand, or
+// all decoded ahead of time: the program's constant formats are decoded when the program is
+// compiled, so that a statement steps through a small array instead of reading bytes. The format
+// walker reads both the same way, through readDescriptor, with a position that counts bytes in
+// the one and descriptors in the other.
+//
+// Decoding: a code byte (descriptor code in bits 0-4, a repeat count first when bit 5 is set,
+// then as many parameters as bits 6-7 say), each parameter one signed byte or 0x7F and a 32-bit
+// little-endian value. Parameters not carried: w and the X count are 0, the second is 1 and the
+// third 2. A repeat count below 1 counts as 1. After the end's own parameters, if any, follows
+// its 16-bit value v, v bytes back from its first byte to the reversion point.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "report/format.hpp"
+
+namespace pelvor::report {
+
+struct Descriptor {
+    std::uint8_t code = 0; // any value the byte code holds, known or not
+    std::int64_t repeat = 1;
+    std::array<std::int32_t, 3> parameters{0, 1, 2};
+    std::size_t reversionPoint = 0; // the end: the position the walk continues at
+};
+
+namespace detail {
+
+inline constexpr std::uint8_t codeMask = 0x1F;
+inline constexpr std::uint8_t repeatFlag = 0x20;
+inline constexpr int parameterCountShift = 6;
+inline constexpr std::uint8_t longParameter = 0x7F;
+
+constexpr bool readByte(Format format, std::size_t& position, std::uint8_t& byte) {
+    if (position >= format.size()) {
+        return false;
+    }
+    byte = format[position++];
+    return true;
+}
+
+constexpr bool readParameter(Format format, std::size_t& position, std::int32_t& parameter) {
+    std::uint8_t byte = 0;
+    if (!readByte(format, position, byte)) {
+        return false;
+    }
+    if (byte != longParameter) {
+        parameter = static_cast<std::int8_t>(byte);
+        return true;
+    }
+    std::uint32_t value = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!readByte(format, position, byte)) {
+            return false;
+        }
+        value |= std::uint32_t{byte} << (8 * k);
+    }
+    parameter = static_cast<std::int32_t>(value);
+    return true;
+}
+
+} // namespace detail
+
+// The descriptor of the byte code at `position`, which moves past it. False when the bytes end
+// within it or its reversion point would lie before the format.
+constexpr bool readDescriptor(Format format, std::size_t& position, Descriptor& descriptor) {
+    std::uint8_t byte = 0;
+    if (!detail::readByte(format, position, byte)) {
+        return false;
+    }
+    descriptor = Descriptor{};
+    descriptor.code = byte & detail::codeMask;
+    if ((byte & detail::repeatFlag) != 0) {
+        std::int32_t repeat = 0;
+        if (!detail::readParameter(format, position, repeat)) {
+            return false;
+        }
+        descriptor.repeat = repeat < 1 ? 1 : repeat;
+    }
+    const int count = byte >> detail::parameterCountShift;
+    for (int k = 0; k < count; ++k) {
+        if (!detail::readParameter(format, position,
+                                   descriptor.parameters[static_cast<std::size_t>(k)])) {
+            return false;
+        }
+    }
+    if (descriptor.code != code::end) {
+        return true;
+    }
+    const std::size_t valueStart = position;
+    std::uint8_t low = 0;
+    std::uint8_t high = 0;
+    if (!detail::readByte(format, position, low) || !detail::readByte(format, position, high)) {
+        return false;
+    }
+    const std::size_t back = low | (std::size_t{high} << 8);
+    if (back > valueStart) {
+        return false;
+    }
+    descriptor.reversionPoint = valueStart - back;
+    return true;
+}
+
+// A format decoded ahead of time: positions are indices, reversion points too.
+using DecodedFormat = std::span<const Descriptor>;
+
+constexpr bool readDescriptor(DecodedFormat format, std::size_t& position, Descriptor& descriptor) {
+    if (position >= format.size()) {
+        return false;
+    }
+    descriptor = format[position++];
+    return true;
+}
+
+// The number of descriptors the byte code holds, up to the first bytes that are none.
+constexpr std::size_t descriptorCount(Format format) {
+    std::size_t count = 0;
+    std::size_t position = 0;
+    Descriptor descriptor;
+    while (readDescriptor(format, position, descriptor)) {
+        ++count;
+    }
+    return count;
+}
+
+// At most N descriptors decoded from a byte code.
+template <std::size_t N> struct DecodedDescriptors {
+    std::array<Descriptor, N> descriptors{};
+    std::size_t count = 0;
+    // Whether walking the descriptors is walking the byte code: every byte belongs to one of
+    // them, the last is the end and each reversion point is the first byte of one.
+    bool faithful = false;
+
+    constexpr DecodedFormat format() const { return DecodedFormat(descriptors.data(), count); }
+};
+
+template <std::size_t N> constexpr DecodedDescriptors<N> decodeFormat(Format format) {
+    DecodedDescriptors<N> decoded;
+    std::array<std::size_t, N> starts{};
+    std::size_t position = 0;
+    while (position < format.size()) {
+        if (decoded.count == N) {
+            return decoded;
+        }
+        starts[decoded.count] = position;
+        if (!readDescriptor(format, position, decoded.descriptors[decoded.count])) {
+            return decoded;
+        }
+        ++decoded.count;
+    }
+    if (decoded.count == 0 || decoded.descriptors[decoded.count - 1].code != code::end) {
+        return decoded;
+    }
+    for (std::size_t k = 0; k < decoded.count; ++k) {
+        Descriptor& d = decoded.descriptors[k];
+        if (d.code != code::end) {
+            continue;
+        }
+        std::size_t index = 0;
+        while (index < decoded.count && starts[index] != d.reversionPoint) {
+            ++index;
+        }
+        if (index == decoded.count) {
+            return decoded;
+        }
+        d.reversionPoint = index;
+    }
+    decoded.faithful = true;
+    return decoded;
+}
+
+// A constant format: its byte code and the same descriptors decoded ahead of time.
+struct ConstantFormat {
+    Format bytes;
+    DecodedFormat decoded;
+};
+
+} // namespace pelvor::report
