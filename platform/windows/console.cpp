@@ -1,0 +1,99 @@
+#include "platform/console.hpp"
+
+#include <windows.h>
+
+#include "platform/windows/win32_status.hpp"
+
+namespace pelvor::platform {
+
+namespace {
+
+HANDLE standardHandle(DWORD which) {
+    return ::GetStdHandle(which);
+}
+
+bool unusable(HANDLE handle) {
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    // A handle value the parent passed on without the handle itself: a file the program opens
+    // could be given that value, and the table would go into the report file.
+    ::SetLastError(NO_ERROR);
+    return ::GetFileType(handle) == FILE_TYPE_UNKNOWN && ::GetLastError() == ERROR_INVALID_HANDLE;
+}
+
+} // namespace
+
+void guardStandardHandles() {
+    // The null device opened the other way round takes the missing handle's place: every use
+    // that fails without the handle still fails, and the pause, finding a device, reads an empty
+    // reply, as it does on the other systems the program runs on.
+    constexpr struct {
+        DWORD which;
+        DWORD access;
+    } handles[] = {{STD_INPUT_HANDLE, GENERIC_WRITE},
+                   {STD_OUTPUT_HANDLE, GENERIC_READ},
+                   {STD_ERROR_HANDLE, GENERIC_READ}};
+    for (const auto& handle : handles) {
+        if (!unusable(standardHandle(handle.which))) {
+            continue;
+        }
+        const HANDLE placeholder =
+            ::CreateFileA("NUL", handle.access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (placeholder != INVALID_HANDLE_VALUE) {
+            ::SetStdHandle(handle.which, placeholder);
+        }
+    }
+}
+
+IoStatus writeStandardOutput(std::string_view bytes) {
+    // Straight to the handle: no run-time library's text mode turns LF into CR LF, so the screen's
+    // bytes go out as the program made them.
+    return windows::writeAll(standardHandle(STD_OUTPUT_HANDLE), bytes);
+}
+
+void writeStandardError(std::string_view bytes) {
+    (void)windows::writeAll(standardHandle(STD_ERROR_HANDLE), bytes);
+}
+
+bool standardInputIsCharacterDevice() {
+    // A console, the null device or a serial line; a file is FILE_TYPE_DISK, a pipe FILE_TYPE_PIPE.
+    return ::GetFileType(standardHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR;
+}
+
+bool standardInputIsTerminal() {
+    DWORD mode = 0;
+    return ::GetConsoleMode(standardHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
+
+long readStandardInput(std::span<char> buffer) {
+    // A console in line mode delivers one line with its CR LF, as typed.
+    const DWORD request =
+        buffer.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(buffer.size());
+    DWORD got = 0;
+    if (::ReadFile(standardHandle(STD_INPUT_HANDLE), buffer.data(), request, &got, nullptr) != 0) {
+        return static_cast<long>(got);
+    }
+    switch (::GetLastError()) {
+    case ERROR_BROKEN_PIPE: // the writer of the pipe has closed it: the end of the input
+    case ERROR_HANDLE_EOF:
+        return 0;
+    default:
+        return -1;
+    }
+}
+
+void discardTerminalLine() {
+    // A console in line mode delivers at most one line per read, so reading until a chunk ends
+    // with the line end takes exactly the rest of the line.
+    char chunk[256];
+    for (;;) {
+        const long got = readStandardInput(chunk);
+        if (got <= 0 || chunk[got - 1] == '\n') {
+            return;
+        }
+    }
+}
+
+} // namespace pelvor::platform

@@ -1,0 +1,93 @@
+#include "platform/file.hpp"
+
+#include <windows.h>
+
+#include "platform/windows/win32_status.hpp"
+
+namespace pelvor::platform {
+
+namespace {
+
+HANDLE native(FileHandle handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Others may read and write the report file while the program has it open: the pause's command
+// may well show it.
+constexpr DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+
+DWORD accessOf(FileAccess access) {
+    switch (access) {
+    case FileAccess::readOnly:
+        return GENERIC_READ;
+    case FileAccess::writeOnly:
+        return GENERIC_WRITE;
+    default:
+        return GENERIC_READ | GENERIC_WRITE;
+    }
+}
+
+bool isDirectory(const char* name) {
+    const DWORD attributes = ::GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// No security attributes: the handle is not inherited, so the pause's command never holds the
+// report file open.
+IoStatus opened(HANDLE file, const char* name, FileHandle& handle) {
+    if (file != INVALID_HANDLE_VALUE) {
+        handle = reinterpret_cast<FileHandle>(file);
+        return IoStatus::ok;
+    }
+    const DWORD error = ::GetLastError();
+    // The system denies every access to a directory; what was asked for is simply no file.
+    if (error == ERROR_ACCESS_DENIED && isDirectory(name)) {
+        return IoStatus::invalidRequest;
+    }
+    return windows::openFailure(error);
+}
+
+} // namespace
+
+bool fileExists(const char* name) {
+    return ::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
+
+IoStatus createFile(const char* name, FileHandle& handle) {
+    return opened(::CreateFileA(name, GENERIC_READ | GENERIC_WRITE, sharing, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr),
+                  name, handle);
+}
+
+IoStatus openFile(const char* name, FileAccess access, FileHandle& handle) {
+    // OPEN_EXISTING keeps the content: it is cut only when the first record is written.
+    return opened(::CreateFileA(name, accessOf(access), sharing, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr),
+                  name, handle);
+}
+
+IoStatus truncateFile(FileHandle handle) {
+    // Only a file on a disk has a length to cut: a device named pelvor.doc is written as it is.
+    if (::GetFileType(native(handle)) != FILE_TYPE_DISK) {
+        return IoStatus::ok;
+    }
+    LARGE_INTEGER start{};
+    if (::SetFilePointerEx(native(handle), start, nullptr, FILE_BEGIN) == 0 ||
+        ::SetEndOfFile(native(handle)) == 0) {
+        return windows::writeFailure(::GetLastError());
+    }
+    return IoStatus::ok;
+}
+
+IoStatus writeFile(FileHandle handle, std::string_view bytes) {
+    return windows::writeAll(native(handle), bytes);
+}
+
+IoStatus closeFile(FileHandle handle) {
+    if (::CloseHandle(native(handle)) == 0) {
+        return windows::writeFailure(::GetLastError());
+    }
+    return IoStatus::ok;
+}
+
+} // namespace pelvor::platform

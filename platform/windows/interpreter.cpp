@@ -1,0 +1,182 @@
+#include "platform/interpreter.hpp"
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <windows.h>
+
+namespace pelvor::platform {
+
+namespace {
+
+// Room for any name the system's own calls accept.
+constexpr std::size_t nameCapacity = MAX_PATH;
+
+// A candidate program's name with its terminating NUL, and the command line it is started with:
+// the name in quotes, then the argument text, which begins with its blank.
+std::array<char, nameCapacity> programName;
+std::array<char, nameCapacity + 2 + 256> commandLine;
+
+enum class Start { started, notFound, accessDenied, failed };
+
+// The value of the environment variable name in the environment the program was started with,
+// or nothing when it is not set. exactCase: that spelling of the name only.
+std::optional<std::string_view> environmentValue(std::string_view name, bool exactCase) {
+    for (char** entry = _environ; entry != nullptr && *entry != nullptr; ++entry) {
+        const std::string_view text = *entry;
+        if (text.size() <= name.size() || text[name.size()] != '=') {
+            continue;
+        }
+        const bool same = exactCase ? text.starts_with(name)
+                                    : ::_strnicmp(text.data(), name.data(), name.size()) == 0;
+        if (same) {
+            return text.substr(name.size() + 1);
+        }
+    }
+    return std::nullopt;
+}
+
+// programName := the parts, one after the other. False when they do not fit.
+bool setName(std::string_view first, std::string_view second = {}, std::string_view third = {}) {
+    const std::size_t length = first.size() + second.size() + third.size();
+    if (length >= programName.size()) {
+        return false;
+    }
+    char* out = programName.data();
+    for (const std::string_view part : {first, second, third}) {
+        std::memcpy(out, part.data(), part.size());
+        out += part.size();
+    }
+    *out = '\0';
+    return true;
+}
+
+bool nameExists() {
+    return ::GetFileAttributesA(programName.data()) != INVALID_FILE_ATTRIBUTES;
+}
+
+Start startFailure(DWORD error) {
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return Start::notFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_NETWORK_ACCESS_DENIED:
+        return Start::accessDenied;
+    default: // too little memory, a file that is no program, ...
+        return Start::failed;
+    }
+}
+
+// The child shares the program's standard handles and its console; they must be inheritable for
+// the child to receive them.
+void shareStandardHandle(DWORD which, HANDLE& into) {
+    into = ::GetStdHandle(which);
+    if (into != nullptr && into != INVALID_HANDLE_VALUE) {
+        (void)::SetHandleInformation(into, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+}
+
+// Starts programName with the argument text and the program's own environment, and waits for it.
+Start startAndWait(std::string_view argumentText) {
+    const std::size_t nameLength = std::strlen(programName.data());
+    if (nameLength + 2 + argumentText.size() >= commandLine.size()) {
+        return Start::failed;
+    }
+    char* out = commandLine.data();
+    *out++ = '"';
+    std::memcpy(out, programName.data(), nameLength);
+    out += nameLength;
+    *out++ = '"';
+    std::memcpy(out, argumentText.data(), argumentText.size());
+    out += argumentText.size();
+    *out = '\0';
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    shareStandardHandle(STD_INPUT_HANDLE, startup.hStdInput);
+    shareStandardHandle(STD_OUTPUT_HANDLE, startup.hStdOutput);
+    shareStandardHandle(STD_ERROR_HANDLE, startup.hStdError);
+    PROCESS_INFORMATION child{};
+    // The report file's handle is not inheritable, so only the standard handles go along.
+    if (::CreateProcessA(programName.data(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                         nullptr, &startup, &child) == 0) {
+        return startFailure(::GetLastError());
+    }
+    ::CloseHandle(child.hThread);
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::CloseHandle(child.hProcess);
+    return Start::started;
+}
+
+bool hasExtension(std::string_view name) {
+    const std::size_t lastSeparator = name.find_last_of("\\/");
+    const std::size_t period = name.rfind('.');
+    return period != std::string_view::npos &&
+           (lastSeparator == std::string_view::npos || period > lastSeparator);
+}
+
+// The interpreter COMSPEC names: a name without an extension is tried with each of the
+// program extensions, and the first that exists is the one.
+Start startNamedInterpreter(std::string_view name, std::string_view argumentText) {
+    if (hasExtension(name)) {
+        return setName(name) ? startAndWait(argumentText) : Start::failed;
+    }
+    for (const std::string_view extension : {".com", ".exe", ".bat"}) {
+        if (!setName(name, extension)) {
+            return Start::failed;
+        }
+        if (nameExists()) {
+            return startAndWait(argumentText);
+        }
+    }
+    return Start::notFound;
+}
+
+// "command.com" in the current directory, else in the first directory of PATH that has it.
+bool findCommandCom() {
+    constexpr std::string_view plain = "command.com";
+    if (setName(plain) && nameExists()) {
+        return true;
+    }
+    std::string_view path = environmentValue("PATH", false).value_or("");
+    while (!path.empty()) {
+        const std::size_t end = path.find(';');
+        const std::string_view directory = path.substr(0, end);
+        path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
+        if (directory.empty()) {
+            continue;
+        }
+        const bool separated = directory.back() == '\\' || directory.back() == '/';
+        if (setName(directory, separated ? "" : "\\", plain) && nameExists()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+void runInterpreter(std::string_view argumentText, std::string_view /*reply*/) {
+    if (const auto comspec = environmentValue("COMSPEC", true)) {
+        const Start start = startNamedInterpreter(*comspec, argumentText);
+        if (start != Start::notFound && start != Start::accessDenied) {
+            return; // started, or a failure that ends the attempt
+        }
+    }
+    if (findCommandCom()) {
+        (void)startAndWait(argumentText);
+    }
+}
+
+} // namespace pelvor::platform
