@@ -36,7 +36,7 @@ ProgramRequests requests;
 void startUp() {
     platform::guardStandardHandles();
     armFloatingPoint();
-    platform::ignoreBrokenPipe();
+    platform::ignoreWriteSignals();
     armTerminationSignals();
     report::setUpOutput();
     endProgram(solver::runDriver(solver::fixedSystem(), requests));

@@ -24,12 +24,12 @@ char endOfOptions[] = "--";
 std::array<char, 256> commandLine;
 
 // Dispositions the program sets for itself that the command must not inherit: the program
-// ignores SIGPIPE, and catches the termination signals and SIGFPE.
+// ignores SIGPIPE and SIGXFSZ, and catches the termination signals and SIGFPE.
 bool childSignalsDefault(sigset_t& signals) {
     if (::sigemptyset(&signals) != 0) {
         return false;
     }
-    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGFPE}) {
+    for (const int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGFPE}) {
         if (::sigaddset(&signals, signal) != 0) {
             return false;
         }

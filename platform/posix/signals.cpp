@@ -10,11 +10,12 @@ constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 } // namespace
 
-void ignoreBrokenPipe() {
+void ignoreWriteSignals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void catchTerminationSignals(void (*handler)(int signal)) {

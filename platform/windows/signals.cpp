@@ -52,7 +52,7 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 
 } // namespace
 
-void ignoreBrokenPipe() {
+void ignoreWriteSignals() {
     // Nothing to do: a write to a pipe whose reader has gone fails with ERROR_NO_DATA here, and
     // no signal ever ends the process for it.
 }

@@ -4,6 +4,7 @@ paths, full filesystems, limits on the file size, dead or closed standard output
 Every fault here is produced by the machine; where it cannot be, the test says why and is skipped.
 """
 
+import itertools
 import os
 import select
 import signal
@@ -200,8 +201,9 @@ class FullFilesystem(ReportTest):
 
 
 class FileSizeLimit(ReportTest):
-    """A write refused for another reason than room (a limit on the file size, its signal
-    ignored): the run ends with a report all the same, never with a silent loss."""
+    """A write refused for another reason than room (a limit on the file size): the run ends
+    with a report all the same, never with a silent loss. The program ignores SIGXFSZ itself, so
+    the limit is a failed write whether or not the caller ignored that signal."""
 
     def test_limits_on_the_file_size(self):
         prlimit = faults.tool("prlimit")
@@ -215,10 +217,12 @@ class FileSizeLimit(ReportTest):
             (BLOCK, report(6423, CLOSE), SCREEN, DOC[:BLOCK]),
             (len(DOC), None, SCREEN, DOC),
         ]
-        for limit, expected, stdout, doc in cases:
-            with self.subTest(limit=limit):
+        dispositions = [("default", signal.SIG_DFL), ("ignored", signal.SIG_IGN)]
+        for (limit, expected, stdout, doc), (name, disposition) in itertools.product(
+                cases, dispositions):
+            with self.subTest(limit=limit, sigxfsz=name):
                 result = run(stdin=b"\n", prefix=[prlimit, f"--fsize={limit}"],
-                             preexec_fn=lambda: signal.signal(signal.SIGXFSZ, signal.SIG_IGN))
+                             preexec_fn=lambda: signal.signal(signal.SIGXFSZ, disposition))
                 if expected is None:
                     self.assertFixedRun(result)
                 else:

@@ -56,13 +56,14 @@ unsigned long long bit(int signal) {
 }
 
 TEST_F(CommandLine, TheCommandGetsDefaultSignalsAndAnEmptyMask) {
-    // The program ignores SIGPIPE and handles the termination signals; a command must not start
-    // with a pipe write that fails instead of ending it, nor with Ctrl-C ignored or held back.
+    // The program ignores SIGPIPE and SIGXFSZ and handles the termination signals; a command must
+    // not start with a pipe write that fails instead of ending it, nor with Ctrl-C ignored or
+    // held back.
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
-    struct sigaction saved[4];
-    const int handled[] = {SIGPIPE, SIGINT, SIGTERM, SIGHUP};
-    for (int i = 0; i < 4; ++i) {
+    struct sigaction saved[5];
+    const int handled[] = {SIGPIPE, SIGXFSZ, SIGINT, SIGTERM, SIGHUP};
+    for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(::sigaction(handled[i], &ignore, &saved[i]), 0);
     }
     sigset_t held;
@@ -75,7 +76,7 @@ TEST_F(CommandLine, TheCommandGetsDefaultSignalsAndAnEmptyMask) {
     runCommandLine("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > " + path("status"));
 
     ::sigprocmask(SIG_SETMASK, &savedMask, nullptr);
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 5; ++i) {
         ::sigaction(handled[i], &saved[i], nullptr);
     }
     const std::string status = contents(path("status"));

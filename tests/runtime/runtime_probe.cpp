@@ -54,7 +54,7 @@ double number(const char* text) {
 // Start-up as the program does it, without the driver.
 void armAll() {
     runtime::armFloatingPoint();
-    platform::ignoreBrokenPipe();
+    platform::ignoreWriteSignals();
     runtime::armTerminationSignals();
     report::setUpOutput();
 }
