@@ -126,12 +126,28 @@ constexpr std::size_t descriptorCount(Format format) {
     return count;
 }
 
+// The deepest nesting of groups a walk can hold open.
+inline constexpr std::size_t maxGroupDepth = 16;
+
+namespace detail {
+
+constexpr bool isData(std::uint8_t c) {
+    return c == code::A || c == code::I || c == code::F || c == code::E;
+}
+
+} // namespace detail
+
 // At most N descriptors decoded from a byte code.
+//
+// A group around a single data descriptor, r(cD), is decoded as that descriptor repeated r * c
+// times: the walk serves the same items, owes no blank in between and reverts to the same place,
+// only without opening and closing the group for every item, so 4(F12.8) costs one descriptor.
 template <std::size_t N> struct DecodedDescriptors {
     std::array<Descriptor, N> descriptors{};
     std::size_t count = 0;
     // Whether walking the descriptors is walking the byte code: every byte belongs to one of
-    // them, the last is the end and each reversion point is the first byte of one.
+    // them, the last is the end, each reversion point is the first byte of one that is kept,
+    // and groups nest no deeper than a walk holds.
     bool faithful = false;
 
     constexpr DecodedFormat format() const { return DecodedFormat(descriptors.data(), count); }
@@ -139,20 +155,50 @@ template <std::size_t N> struct DecodedDescriptors {
 
 template <std::size_t N> constexpr DecodedDescriptors<N> decodeFormat(Format format) {
     DecodedDescriptors<N> decoded;
+    // Every descriptor as it stands in the byte code, with its first byte.
+    std::array<Descriptor, N> read{};
     std::array<std::size_t, N> starts{};
+    std::size_t count = 0;
     std::size_t position = 0;
     while (position < format.size()) {
-        if (decoded.count == N) {
+        if (count == N) {
             return decoded;
         }
-        starts[decoded.count] = position;
-        if (!readDescriptor(format, position, decoded.descriptors[decoded.count])) {
+        starts[count] = position;
+        if (!readDescriptor(format, position, read[count])) {
             return decoded;
         }
-        ++decoded.count;
+        ++count;
     }
-    if (decoded.count == 0 || decoded.descriptors[decoded.count - 1].code != code::end) {
+    if (count == 0 || read[count - 1].code != code::end) {
         return decoded;
+    }
+
+    // The kept descriptors, and for each byte code descriptor the index of the kept one that
+    // begins with it (N for one taken into a repeat).
+    std::array<std::size_t, N> kept{};
+    std::size_t depth = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        const Descriptor& d = read[k];
+        if (d.code == code::groupOpen && ++depth > maxGroupDepth) {
+            return decoded;
+        }
+        if (d.code == code::groupClose && depth > 0) {
+            --depth;
+        }
+        kept[k] = decoded.count;
+        if (d.code == code::groupOpen && k + 2 < count && detail::isData(read[k + 1].code) &&
+            read[k + 2].code == code::groupClose) {
+            Descriptor repeated = read[k + 1];
+            repeated.repeat *= d.repeat;
+            decoded.descriptors[decoded.count++] = repeated;
+            kept[k + 1] = N;
+            kept[k + 2] = N;
+            k += 2;
+            --depth;
+            continue;
+        }
+        decoded.descriptors[decoded.count++] = d;
     }
     for (std::size_t k = 0; k < decoded.count; ++k) {
         Descriptor& d = decoded.descriptors[k];
@@ -160,13 +206,13 @@ template <std::size_t N> constexpr DecodedDescriptors<N> decodeFormat(Format for
             continue;
         }
         std::size_t index = 0;
-        while (index < decoded.count && starts[index] != d.reversionPoint) {
+        while (index < count && starts[index] != d.reversionPoint) {
             ++index;
         }
-        if (index == decoded.count) {
+        if (index == count || kept[index] == N) {
             return decoded;
         }
-        d.reversionPoint = index;
+        d.reversionPoint = kept[index];
     }
     decoded.faithful = true;
     return decoded;

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <iterator>
 
+#include "report/decimal_digits.hpp"
 #include "report/real_digits.hpp"
 #include "report/rounded_decimal.hpp"
 
@@ -33,8 +33,9 @@ void appendDigits(const RealDigits& r, std::int64_t from, std::int64_t last, Rec
     record.appendRepeated('0', last - std::max(from - 1, lastOwn));
 }
 
-// F from the digit string: any finite value, any width, cut at the record's capacity.
-void fixedFromDigitString(double value, const DataEdit& edit, Record& record) {
+// F from the digit string: any finite value, any width, cut at the record's capacity. No value
+// the program prints comes this way.
+[[gnu::cold]] void fixedFromDigitString(double value, const DataEdit& edit, Record& record) {
     const std::int64_t w = atLeastZero(edit.w);
     const std::int64_t d = atLeastZero(edit.d);
     RealDigits r = realDigits(value);
@@ -82,7 +83,7 @@ void fixedFromDigitString(double value, const DataEdit& edit, Record& record) {
 }
 
 // E from the digit string: any finite value, any parameters, cut at the record's capacity.
-void exponentFromDigitString(double value, const DataEdit& edit, Record& record) {
+[[gnu::cold]] void exponentFromDigitString(double value, const DataEdit& edit, Record& record) {
     const std::int64_t w = atLeastZero(edit.w);
     const std::int64_t d = atLeastZero(edit.d);
     const std::int64_t e = atLeastZero(edit.e);
@@ -127,28 +128,23 @@ void exponentFromDigitString(double value, const DataEdit& edit, Record& record)
 // the parameters lie outside that integer's range or the field does not fit whole in the
 // record; the field is then made from the digit string.
 
-// The `count` lowest decimal digits of value, leading zeros included, written right to left to
-// end just before `end`; returns where they begin.
-char* digitsBackwards(std::uint64_t value, std::int64_t count, char* end) {
-    for (; count > 0; --count) {
-        *--end = static_cast<char>('0' + value % 10);
-        value /= 10;
-    }
-    return end;
-}
+// The digits before and after the point of F, and E's mantissa, are written from 32-bit values:
+// nine digits at most each.
+constexpr std::int64_t maxInPlaceDigits = 9;
+constexpr std::uint64_t inPlaceLimit = powersOfTen[maxInPlaceDigits];
 
 bool fixedInPlace(double value, std::int64_t w, std::int64_t d, Record& record) {
     std::uint64_t rounded = 0;
-    if (d >= std::ssize(powersOfTen) ||
-        !roundToPlaces(std::fabs(value), static_cast<int>(d), rounded)) {
+    if (d > maxInPlaceDigits || !roundToPlaces(std::fabs(value), static_cast<int>(d), rounded)) {
+        return false;
+    }
+    const std::uint64_t power = powersOfTen[static_cast<std::size_t>(d)];
+    const std::uint64_t whole = rounded / power;
+    if (whole >= inPlaceLimit) {
         return false;
     }
     const bool negative = std::signbit(value) && rounded != 0;
-    const std::uint64_t whole = rounded / powersOfTen[static_cast<std::size_t>(d)];
-    std::int64_t wholeDigits = 0;
-    for (std::uint64_t rest = whole; rest != 0; rest /= 10) {
-        ++wholeDigits;
-    }
+    const std::int64_t wholeDigits = digitCount(whole);
     const bool zeroBeforePoint = whole == 0 && d == 0;
     const std::int64_t length =
         (negative ? 1 : 0) + wholeDigits + (zeroBeforePoint ? 1 : 0) + 1 + d;
@@ -161,28 +157,28 @@ bool fixedInPlace(double value, std::int64_t w, std::int64_t d, Record& record) 
         std::fill_n(field, w, '*');
         return true;
     }
-    char* first = digitsBackwards(rounded, d, field + w);
+    char* first = digitsBackwards(static_cast<std::uint32_t>(rounded % power), d, field + w);
     *--first = '.';
     if (zeroBeforePoint) {
         *--first = '0';
     }
-    first = digitsBackwards(whole, wholeDigits, first);
+    first = digitsBackwards(static_cast<std::uint32_t>(whole), wholeDigits, first);
     if (negative) {
         *--first = '-';
     }
-    std::fill(field, first, ' ');
     return true;
 }
 
 bool exponentInPlace(double value, std::int64_t w, std::int64_t d, std::int64_t e, Record& record) {
     std::uint64_t rounded = 0;
     int p = 0;
-    if (d < 1 || d > 15 || !roundToDigits(std::fabs(value), static_cast<int>(d), rounded, p)) {
+    if (d < 1 || d > maxInPlaceDigits ||
+        !roundToDigits(std::fabs(value), static_cast<int>(d), rounded, p)) {
         return false;
     }
     // The value is not zero, so it shows a digit and keeps its sign; p has at most two digits.
     const bool negative = std::signbit(value);
-    const int magnitude = std::abs(p);
+    const auto magnitude = static_cast<std::uint32_t>(std::abs(p));
     const std::int64_t exponentDigits = magnitude >= 10 ? 2 : 1;
     const bool letter = exponentDigits <= e;
     const std::int64_t shownDigits = letter ? e : e + 1;
@@ -197,17 +193,16 @@ bool exponentInPlace(double value, std::int64_t w, std::int64_t d, std::int64_t 
         std::fill_n(field, w, '*');
         return true;
     }
-    char* first = digitsBackwards(static_cast<std::uint64_t>(magnitude), shownDigits, field + w);
+    char* first = digitsBackwards(magnitude, shownDigits, field + w);
     *--first = p < 0 ? '-' : '+';
     if (letter) {
         *--first = 'E';
     }
-    first = digitsBackwards(rounded, d, first);
+    first = digitsBackwards(static_cast<std::uint32_t>(rounded), d, first);
     *--first = '.';
     if (negative) {
         *--first = '-';
     }
-    std::fill(field, first, ' ');
     return true;
 }
 
@@ -215,28 +210,31 @@ bool exponentInPlace(double value, std::int64_t w, std::int64_t d, std::int64_t 
 
 void editText(std::string_view text, const DataEdit& edit, Record& record) {
     const auto w = static_cast<std::size_t>(atLeastZero(edit.w));
-    if (w >= text.size()) {
-        record.appendRepeated(' ', static_cast<std::int64_t>(w - text.size()));
-        record.append(text);
-    } else {
-        record.append(text.substr(0, w));
+    const std::size_t shown = std::min(w, text.size());
+    if (char* const field = record.claim(w)) {
+        std::copy_n(text.data(), shown, field + (w - shown));
+        return;
     }
+    record.appendRepeated(' ', static_cast<std::int64_t>(w - shown));
+    record.append(text.substr(0, shown));
 }
 
 void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
     const std::int64_t w = atLeastZero(edit.w);
     const std::int64_t minimumDigits = atLeastZero(edit.d);
-    std::array<char, 10> digits{};
-    std::int64_t ownDigits = 0;
-    if (value != 0) {
-        const auto magnitude = static_cast<std::uint32_t>(std::abs(std::int64_t{value}));
-        ownDigits = std::to_chars(digits.data(), digits.data() + digits.size(), magnitude).ptr -
-                    digits.data();
-    }
+    const auto magnitude = static_cast<std::uint32_t>(std::abs(std::int64_t{value}));
+    const std::int64_t ownDigits = digitCount(magnitude);
     const std::int64_t shownDigits = std::max(ownDigits, minimumDigits);
     const std::int64_t length = (value < 0 ? 1 : 0) + shownDigits;
     if (length > w) {
         asterisks(edit, record);
+        return;
+    }
+    if (char* const field = record.claim(static_cast<std::size_t>(w))) {
+        char* const first = digitsBackwards(magnitude, shownDigits, field + w);
+        if (value < 0) {
+            first[-1] = '-';
+        }
         return;
     }
     record.appendRepeated(' ', w - length);
@@ -244,6 +242,8 @@ void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
         record.append('-');
     }
     record.appendRepeated('0', shownDigits - ownDigits);
+    std::array<char, 10> digits{};
+    digitsBackwards(magnitude, ownDigits, digits.data() + ownDigits);
     record.append(std::string_view(digits.data(), static_cast<std::size_t>(ownDigits)));
 }
 

@@ -17,6 +17,7 @@
 // data descriptor. Every walk is bounded by the format's length: a pass of a group that reaches
 // no data descriptor is not repeated, its remaining passes only owe their blanks.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +33,7 @@ namespace pelvor::report {
 // Descriptors is Format or DecodedFormat.
 template <class Descriptors> class BasicFormatWalker {
 public:
-    static constexpr std::size_t maxGroupDepth = 16;
+    static constexpr std::size_t maxGroupDepth = report::maxGroupDepth;
 
     // The walker completes records into sink on reversion; the record is the statement's.
     BasicFormatWalker(Descriptors format, Record& record, RecordSink& sink)
@@ -49,11 +50,12 @@ public:
 private:
     enum class Stop { data, end, malformed };
 
+    // Set whole when the group opens: a statement does not pay for clearing the stack.
     struct Group {
-        std::size_t restart = 0; // just after the group's r(
-        std::int64_t passesLeft = 0;
-        std::uint64_t dataEditsAtPassStart = 0;
-        std::int64_t blanksAtPassStart = 0;
+        std::size_t restart; // just after the group's r(
+        std::int64_t passesLeft;
+        std::uint64_t dataEditsAtPassStart;
+        std::int64_t blanksAtPassStart;
     };
 
     Stop advance();
@@ -68,7 +70,7 @@ private:
     DataEdit current_{};
     std::int64_t repeatLeft_ = 0;
     std::uint64_t dataEdits_ = 0;
-    std::array<Group, maxGroupDepth> groups_{};
+    std::array<Group, maxGroupDepth> groups_; // those below depth_ are open
     std::size_t depth_ = 0;
     bool stopped_ = false;
 };
@@ -76,7 +78,109 @@ private:
 using FormatWalker = BasicFormatWalker<Format>;
 using DecodedFormatWalker = BasicFormatWalker<DecodedFormat>;
 
-extern template class BasicFormatWalker<Format>;
-extern template class BasicFormatWalker<DecodedFormat>;
+// The walk itself, in the header: a statement has it inlined around its editors.
+template <class Descriptors> bool BasicFormatWalker<Descriptors>::nextDataEdit(DataEdit& edit) {
+    if (stopped_) {
+        return false;
+    }
+    if (repeatLeft_ > 0) {
+        --repeatLeft_;
+        edit = current_;
+        return true;
+    }
+    bool reverted = false;
+    for (;;) {
+        const Stop stop = advance();
+        if (stop == Stop::data) {
+            --repeatLeft_;
+            edit = current_;
+            return true;
+        }
+        // A second end before any data descriptor: the walk from the reversion point would
+        // complete empty records for ever.
+        if (stop == Stop::malformed || reverted) {
+            stopped_ = true;
+            return false;
+        }
+        record_.setPendingBlanks(0);
+        sink_.putRecord(record_.chars());
+        record_.clear();
+        position_ = reversionPoint_;
+        depth_ = 0;
+        reverted = true;
+    }
+}
+
+template <class Descriptors> void BasicFormatWalker<Descriptors>::finish() {
+    if (!stopped_ && repeatLeft_ == 0) {
+        advance();
+    }
+    stopped_ = true;
+}
+
+template <class Descriptors>
+typename BasicFormatWalker<Descriptors>::Stop BasicFormatWalker<Descriptors>::advance() {
+    for (;;) {
+        Descriptor descriptor;
+        if (!readDescriptor(format_, position_, descriptor)) {
+            return Stop::malformed;
+        }
+        const auto& p = descriptor.parameters;
+        switch (descriptor.code) {
+        case code::A:
+        case code::I:
+        case code::F:
+        case code::E:
+            current_ = {descriptor.code, p[0], p[1], p[2]};
+            repeatLeft_ = descriptor.repeat;
+            ++dataEdits_;
+            return Stop::data;
+        case code::X:
+            record_.owe(descriptor.repeat * std::max<std::int64_t>(p[0], 0));
+            break;
+        case code::groupOpen:
+            if (depth_ == maxGroupDepth) {
+                return Stop::malformed;
+            }
+            openGroup(descriptor.repeat);
+            break;
+        case code::groupClose:
+            if (depth_ == 0) {
+                return Stop::malformed;
+            }
+            closeGroup();
+            break;
+        case code::end:
+            reversionPoint_ = descriptor.reversionPoint;
+            return Stop::end;
+        default:
+            return Stop::malformed;
+        }
+    }
+}
+
+template <class Descriptors> void BasicFormatWalker<Descriptors>::openGroup(std::int64_t passes) {
+    groups_[depth_++] = {position_, passes, dataEdits_, record_.pendingBlanks()};
+}
+
+template <class Descriptors> void BasicFormatWalker<Descriptors>::closeGroup() {
+    Group& group = groups_[depth_ - 1];
+    --group.passesLeft;
+    if (group.passesLeft <= 0) {
+        --depth_;
+        return;
+    }
+    if (dataEdits_ == group.dataEditsAtPassStart) {
+        // A pass that reached no data descriptor: every further pass would do the same and only
+        // owe the same blanks again. (The owed count saturates, which makes no difference to
+        // a record.)
+        record_.owe(group.passesLeft * (record_.pendingBlanks() - group.blanksAtPassStart));
+        --depth_;
+        return;
+    }
+    group.dataEditsAtPassStart = dataEdits_;
+    group.blanksAtPassStart = record_.pendingBlanks();
+    position_ = group.restart;
+}
 
 } // namespace pelvor::report

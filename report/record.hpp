@@ -46,17 +46,17 @@ public:
         putRepeated(c, clampCount(count));
     }
 
-    // Room for a field of exactly n > 0 characters, to be written in the buffer itself: the owed
-    // blanks are placed and the field counts as appended. Null, with nothing placed, when the
-    // blanks and the field do not both fit; the field is then to be appended, and cut at the
-    // capacity, as any other characters.
+    // Room for a field of exactly n > 0 characters, all blank, to be written over in the buffer
+    // itself: the owed blanks are placed and the field counts as appended. Null, with nothing
+    // placed, when the blanks and the field do not both fit; the field is then to be appended,
+    // and cut at the capacity, as any other characters.
     char* claim(std::size_t n) {
         if (n == 0 || static_cast<std::size_t>(pendingBlanks_) + n > room()) {
             return nullptr;
         }
         placePendingBlanks();
         char* field = buffer_.data() + length_;
-        length_ += n;
+        putBlanks(n);
         return field;
     }
 
@@ -65,7 +65,7 @@ public:
     void placePendingBlanks() {
         const std::int64_t blanks = pendingBlanks_;
         pendingBlanks_ = 0;
-        putRepeated(' ', blanks);
+        putBlanks(static_cast<std::size_t>(blanks));
     }
 
     std::string_view chars() const { return {buffer_.data(), length_}; }
@@ -93,6 +93,18 @@ private:
         std::fill_n(buffer_.data() + length_, n, c);
         length_ += n;
     }
+    // The blanks of a field or an X are few: up to 16 of them go in as one block, whose bytes
+    // past the n blanks are not the record's yet, where a fill of any length would cost a call.
+    void putBlanks(std::size_t n) {
+        if (n <= blankBlock.size() && room() >= blankBlock.size()) {
+            std::copy_n(blankBlock.data(), blankBlock.size(), buffer_.data() + length_);
+            length_ += n;
+        } else {
+            putRepeated(' ', static_cast<std::int64_t>(n));
+        }
+    }
+
+    static constexpr std::string_view blankBlock = "                ";
 
     std::array<char, capacity> buffer_;
     std::size_t length_ = 0;

@@ -1,0 +1,83 @@
+#pragma once
+// The decimal digits of an integer, written right to left so that they end where a field ends:
+// the field editors lay out a field from its last character back, so that no length is known in
+// advance and nothing is copied.
+//
+//   digitsBackwards(57296962, 8, end)  -> "57296962" in [end - 8, end)
+//   digitsBackwards(7, 3, end)         -> "007"
+//
+// Eight digits go at once through one 64-bit word, as the eight places of F12.8 do; the rest two
+// at a time from a table of pairs.
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace pelvor::report {
+
+inline constexpr std::array<std::uint64_t, 20> powersOfTen = [] {
+    std::array<std::uint64_t, 20> p{};
+    p[0] = 1;
+    for (std::size_t k = 1; k < p.size(); ++k) {
+        p[k] = p[k - 1] * 10;
+    }
+    return p;
+}();
+
+// The number of decimal digits of value, none for 0: 7 -> 1, 1000 -> 4.
+constexpr int digitCount(std::uint64_t value) {
+    int count = 0;
+    while (count < static_cast<int>(powersOfTen.size()) &&
+           value >= powersOfTen[static_cast<std::size_t>(count)]) {
+        ++count;
+    }
+    return count;
+}
+
+// The eight digits of value < 10^8 as ASCII, the first in the lowest byte. The word holds two
+// 32-bit lanes of four digits each, which are split into 16-bit lanes of two and then bytes of
+// one, in every lane at once: n * 10486 >> 20 is n / 100 for every n < 10^4 and n * 103 >> 10 is
+// n / 10 for every n < 100, and no product reaches into the next lane.
+//   eightDigits(1234) -> the bytes "00001234"
+constexpr std::uint64_t eightDigits(std::uint32_t value) {
+    const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
+    const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F'0000007F;
+    const std::uint64_t quarters = hundreds | (halves - 100 * hundreds) << 16;
+    const std::uint64_t tens = (quarters * 103 >> 10) & 0x000F000F'000F000F;
+    const std::uint64_t digits = tens | (quarters - 10 * tens) << 8;
+    return digits + 0x30303030'30303030; // '0' in every byte
+}
+
+inline constexpr std::string_view digitPairs = "00010203040506070809101112131415161718192021222324"
+                                               "25262728293031323334353637383940414243444546474849"
+                                               "50515253545556575859606162636465666768697071727374"
+                                               "75767778798081828384858687888990919293949596979899";
+
+// The `count` lowest decimal digits of value, leading zeros included, ending just before `end`;
+// returns where they begin. Any count: past the value's own digits come zeros.
+inline char* digitsBackwards(std::uint32_t value, std::int64_t count, char* end) {
+    // The bytes of the word go out in memory order: the first digit in the lowest byte.
+    static_assert(std::endian::native == std::endian::little);
+    for (; count >= 8; count -= 8) {
+        const std::uint64_t eight = eightDigits(value % 100'000'000);
+        value /= 100'000'000;
+        end -= 8;
+        std::memcpy(end, &eight, sizeof eight);
+    }
+    for (; count >= 2; count -= 2) {
+        const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
+        value /= 100;
+        end -= 2;
+        end[0] = digitPairs[pair];
+        end[1] = digitPairs[pair + 1];
+    }
+    if (count == 1) {
+        *--end = static_cast<char>('0' + value % 10);
+    }
+    return end;
+}
+
+} // namespace pelvor::report
