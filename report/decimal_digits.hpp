@@ -6,8 +6,8 @@
 //   digitsBackwards(57296962, 8, end)  -> "57296962" in [end - 8, end)
 //   digitsBackwards(7, 3, end)         -> "007"
 //
-// Eight digits go at once through one 64-bit word, as the eight places of F12.8 do; the rest two
-// at a time from a table of pairs.
+// Eight digits go at once through one 64-bit word, as the eight places of F12.8 do; the rest in
+// pairs from a table.
 
 #include <array>
 #include <bit>
@@ -57,8 +57,10 @@ inline constexpr std::string_view digitPairs = "00010203040506070809101112131415
                                                "75767778798081828384858687888990919293949596979899";
 
 // The `count` lowest decimal digits of value, leading zeros included, ending just before `end`;
-// returns where they begin. Any count: past the value's own digits come zeros.
-inline char* digitsBackwards(std::uint32_t value, std::int64_t count, char* end) {
+// returns where they begin. Any count: past the value's own digits come zeros. Always inlined:
+// at each place it is used the count is all but known, and most of the body falls away.
+[[gnu::always_inline]] inline char* digitsBackwards(std::uint32_t value, std::int64_t count,
+                                                    char* end) {
     // The bytes of the word go out in memory order: the first digit in the lowest byte.
     static_assert(std::endian::native == std::endian::little);
     for (; count >= 8; count -= 8) {
@@ -67,12 +69,23 @@ inline char* digitsBackwards(std::uint32_t value, std::int64_t count, char* end)
         end -= 8;
         std::memcpy(end, &eight, sizeof eight);
     }
-    for (; count >= 2; count -= 2) {
-        const std::size_t pair = 2 * static_cast<std::size_t>(value % 100);
-        value /= 100;
+    // Fewer than eight left: at most one step of four, one of two and one of one, without a
+    // loop to set up for the two or three digits of a counter or an exponent.
+    auto pair = [&end](std::uint32_t twoDigits) {
         end -= 2;
-        end[0] = digitPairs[pair];
-        end[1] = digitPairs[pair + 1];
+        std::memcpy(end, digitPairs.data() + 2 * twoDigits, 2);
+    };
+    if (count >= 4) {
+        const std::uint32_t four = value % 10000;
+        value /= 10000;
+        pair(four % 100);
+        pair(four / 100);
+        count -= 4;
+    }
+    if (count >= 2) {
+        pair(value % 100);
+        value /= 100;
+        count -= 2;
     }
     if (count == 1) {
         *--end = static_cast<char>('0' + value % 10);

@@ -2,7 +2,7 @@
 // A Format's descriptors, read from the byte code (format.hpp) one at a time where they stand, or
 // all decoded ahead of time: the program's constant formats are decoded when the program is
 // compiled, so that a statement steps through a small array instead of reading bytes. The format
-// walker reads both the same way, through readDescriptor, with a position that counts bytes in
+// walker reads both the same way, through nextDescriptor, with a position that counts bytes in
 // the one and descriptors in the other.
 //
 // Decoding: a code byte (descriptor code in bits 0-4, a repeat count first when bit 5 is set,
@@ -107,12 +107,16 @@ constexpr bool readDescriptor(Format format, std::size_t& position, Descriptor& 
 // A format decoded ahead of time: positions are indices, reversion points too.
 using DecodedFormat = std::span<const Descriptor>;
 
-constexpr bool readDescriptor(DecodedFormat format, std::size_t& position, Descriptor& descriptor) {
-    if (position >= format.size()) {
-        return false;
-    }
-    descriptor = format[position++];
-    return true;
+// The walker's way to both: the descriptor at `position`, which moves past it, or null when
+// there is none. The byte code is decoded into `scratch`; a decoded format hands out its own.
+constexpr const Descriptor* nextDescriptor(Format format, std::size_t& position,
+                                           Descriptor& scratch) {
+    return readDescriptor(format, position, scratch) ? &scratch : nullptr;
+}
+
+constexpr const Descriptor* nextDescriptor(DecodedFormat format, std::size_t& position,
+                                           Descriptor& /*scratch*/) {
+    return position < format.size() ? &format[position++] : nullptr;
 }
 
 // The number of descriptors the byte code holds, up to the first bytes that are none.

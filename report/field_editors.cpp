@@ -264,19 +264,8 @@ void editExponent(double value, const DataEdit& edit, Record& record) {
     }
 }
 
-void editItem(const OutputItem& item, const DataEdit& edit, Record& record) {
-    using Kind = OutputItem::Kind;
-    if (edit.code == code::A && item.kind == Kind::text) {
-        editText(item.text, edit, record);
-    } else if (edit.code == code::I && item.kind == Kind::integer) {
-        editInteger(item.integer, edit, record);
-    } else if (edit.code == code::F && item.kind == Kind::real) {
-        editFixed(item.real, edit, record);
-    } else if (edit.code == code::E && item.kind == Kind::real) {
-        editExponent(item.real, edit, record);
-    } else {
-        asterisks(edit, record);
-    }
+void editMismatch(const DataEdit& edit, Record& record) {
+    asterisks(edit, record);
 }
 
 } // namespace pelvor::report

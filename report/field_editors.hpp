@@ -36,6 +36,8 @@ void editInteger(std::int32_t value, const DataEdit& edit, Record& record);
 // Fw.d: fixed point from the 16-digit string, rounded half up, with no zero before the point
 // unless d = 0. A value that shows no digit loses its minus sign.
 //   0.75 F12.8 -> "   .75000000"    9.999999999 F12.8 -> " 10.00000000"    0.4 F3.0 -> " 0."
+// Non-finite reals never reach the formatter in a run (a fault ends it first); F and E show
+// them as w asterisks.
 void editFixed(double value, const DataEdit& edit, Record& record);
 
 // Ew.dEe: the point, d digits, then the exponent with its sign and at least e digits after "E".
@@ -43,10 +45,24 @@ void editFixed(double value, const DataEdit& edit, Record& record);
 //   0.389263 E13.5 -> "   .38926E+00"    1.0e-101 E13.5 -> "   .10000-100"
 void editExponent(double value, const DataEdit& edit, Record& record);
 
-// Renders an item with the descriptor of its kind; any other pairing gives w asterisks.
-void editItem(const OutputItem& item, const DataEdit& edit, Record& record);
+// w asterisks: the field of an item paired with a descriptor of another kind.
+void editMismatch(const DataEdit& edit, Record& record);
 
-// Non-finite reals never reach the formatter in a run (a fault ends it first); F and E show
-// them as w asterisks.
+// Renders an item with the descriptor of its kind; any other pairing gives w asterisks. Inline:
+// a statement's loop calls the editor itself.
+inline void editItem(const OutputItem& item, const DataEdit& edit, Record& record) {
+    using Kind = OutputItem::Kind;
+    if (edit.code == code::F && item.kind == Kind::real) {
+        editFixed(item.real, edit, record);
+    } else if (edit.code == code::E && item.kind == Kind::real) {
+        editExponent(item.real, edit, record);
+    } else if (edit.code == code::I && item.kind == Kind::integer) {
+        editInteger(item.integer, edit, record);
+    } else if (edit.code == code::A && item.kind == Kind::text) {
+        editText(item.text, edit, record);
+    } else {
+        editMismatch(edit, record);
+    }
+}
 
 } // namespace pelvor::report

@@ -120,11 +120,13 @@ template <class Descriptors> void BasicFormatWalker<Descriptors>::finish() {
 
 template <class Descriptors>
 typename BasicFormatWalker<Descriptors>::Stop BasicFormatWalker<Descriptors>::advance() {
+    Descriptor scratch;
     for (;;) {
-        Descriptor descriptor;
-        if (!readDescriptor(format_, position_, descriptor)) {
+        const Descriptor* const next = nextDescriptor(format_, position_, scratch);
+        if (next == nullptr) {
             return Stop::malformed;
         }
+        const Descriptor& descriptor = *next;
         const auto& p = descriptor.parameters;
         switch (descriptor.code) {
         case code::A:

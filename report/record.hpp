@@ -51,13 +51,13 @@ public:
     // placed, when the blanks and the field do not both fit; the field is then to be appended,
     // and cut at the capacity, as any other characters.
     char* claim(std::size_t n) {
-        if (n == 0 || static_cast<std::size_t>(pendingBlanks_) + n > room()) {
+        const std::size_t blanks = static_cast<std::size_t>(pendingBlanks_) + n;
+        if (n == 0 || blanks > room()) {
             return nullptr;
         }
-        placePendingBlanks();
-        char* field = buffer_.data() + length_;
-        putBlanks(n);
-        return field;
+        pendingBlanks_ = 0;
+        putBlanks(blanks);
+        return buffer_.data() + (length_ - n);
     }
 
     // Places the owed blanks even though no character follows them: a list-directed record owes

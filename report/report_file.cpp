@@ -144,6 +144,17 @@ void beginReportStatement() {
 
 void storeReportRecord(std::string_view record) {
     runtime::SignalHold hold;
+    // A record and its CR LF mostly fit in what is left of the buffer: then they go in with one
+    // copy and two bytes, and the buffer is written out, as ever, only when a byte finds it full.
+    const std::size_t room = unit.buffer.size() - unit.used;
+    if (record.size() + 2 <= room) {
+        char* const at = unit.buffer.data() + unit.used;
+        std::copy_n(record.data(), record.size(), at);
+        at[record.size()] = '\r';
+        at[record.size() + 1] = '\n';
+        unit.used += record.size() + 2;
+        return;
+    }
     store(record);
     store("\r\n");
 }

@@ -70,12 +70,14 @@ constexpr bool scale(double magnitude, int k, Scaled& out) {
         out = {0, 0};
         return true;
     }
-    const Unsigned128 whole = product >> s;
-    if (whole >= tenTo16) {
+    // One shift gives both: t = floor(2 v 10^k), floor(v 10^k) = floor(t / 2) and
+    // floor(v 10^k + 1/2) = floor((t + 1) / 2).
+    const Unsigned128 twice = product >> (s - 1);
+    if (twice >= 2 * Unsigned128{tenTo16}) {
         return false;
     }
-    out.floor = static_cast<std::uint64_t>(whole);
-    out.rounded = out.floor + static_cast<std::uint64_t>((product >> (s - 1)) & 1);
+    const auto t = static_cast<std::uint64_t>(twice);
+    out = {t >> 1, (t + 1) >> 1};
     return true;
 }
 
@@ -102,35 +104,32 @@ constexpr bool roundToDigits(double magnitude, int digits, std::uint64_t& rounde
     if (biased == 0 || digits < 1 || digits > 15) {
         return false;
     }
-    // 2^(q+52) <= v < 2^(q+53): this first guess of p is one too low or right, except for some
-    // exponents far beyond the range of the program's values, where it can be one too high.
-    int guess = ((((biased - 1075) + 52) * 78913) >> 18) + 1;
+    // 2^(q+52) <= v < 2^(q+53), so p is this guess or one more. (The factor is a little below
+    // log10(2): far beyond the range of the program's values the guess can be one too high,
+    // and is declined, or one too low more.)
+    p = ((((biased - 1075) + 52) * 78913) >> 18) + 1;
+    const int k = digits - p;
+    detail::Scaled scaled{};
+    if (k < 0 || k > maxDecimalScale || !detail::scale(magnitude, k, scaled)) {
+        return false;
+    }
     const std::uint64_t low = powersOfTen[static_cast<std::size_t>(digits - 1)];
     const std::uint64_t high = powersOfTen[static_cast<std::size_t>(digits)];
-    for (int attempt = 0; attempt < 2; ++attempt, --guess) {
-        const int k = digits - guess;
-        detail::Scaled scaled{};
-        if (k < 0 || k > maxDecimalScale || !detail::scale(magnitude, k, scaled)) {
-            return false;
-        }
-        if (scaled.floor < low) {
-            continue;
-        }
-        p = guess;
-        // One digit fewer: floor(v * 10^(k-1) + 1/2) is floor((floor(v * 10^k) + 5) / 10).
-        while (scaled.floor >= high) {
-            scaled.rounded = (scaled.floor + 5) / 10;
-            scaled.floor /= 10;
-            ++p;
-        }
-        rounded = scaled.rounded;
-        if (rounded == high) {
-            rounded = low;
-            ++p;
-        }
-        return true;
+    if (scaled.floor < low) {
+        return false;
     }
-    return false;
+    // One digit fewer: floor(v 10^(k-1) + 1/2) is floor((floor(v 10^k) + 5) / 10).
+    while (scaled.floor >= high) {
+        scaled.rounded = (scaled.floor + 5) / 10;
+        scaled.floor /= 10;
+        ++p;
+    }
+    rounded = scaled.rounded;
+    if (rounded == high) {
+        rounded = low;
+        ++p;
+    }
+    return true;
 }
 
 } // namespace pelvor::report

@@ -58,8 +58,9 @@ void writeScreenRecord(std::string_view record) {
     if (record.empty()) {
         record = " ";
     }
-    // The advance and the first piece go out in one request.
-    std::array<char, 6 + screenRecordSize> out{};
+    // The advance and the first piece go out in one request. Only the bytes copied in are sent,
+    // so the buffer is not cleared first.
+    std::array<char, 6 + screenRecordSize> out;
     const std::string_view advance = advanceFor(record[0]);
     const std::string_view piece = record.substr(0, screenRecordSize).substr(1);
     const auto end = std::copy(piece.begin(), piece.end(),
