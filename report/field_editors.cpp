@@ -216,7 +216,7 @@ void editText(std::string_view text, const DataEdit& edit, Record& record) {
         return;
     }
     record.appendRepeated(' ', static_cast<std::int64_t>(w - shown));
-    record.append(text.substr(0, shown));
+    record.append(std::string_view(text.data(), shown));
 }
 
 void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {

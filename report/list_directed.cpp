@@ -66,7 +66,7 @@ public:
             record_.setPendingBlanks(0);
         }
         while (text.size() >= room_) {
-            record_.append(text.substr(0, room_));
+            record_.append(std::string_view(text.data(), room_));
             text.remove_prefix(room_);
             complete();
             start();

@@ -9,15 +9,16 @@ namespace pelvor::report {
 struct OutputItem {
     enum class Kind { text, integer, real };
 
+    // In this order the four fit in 32 bytes: a line's items are built for every record.
     Kind kind = Kind::text;
+    std::int32_t integer = 0;
     // A byte string with an explicit length: any byte values, no terminator.
     std::string_view text{};
-    std::int32_t integer = 0;
     double real = 0.0;
 
-    static constexpr OutputItem ofText(std::string_view t) { return {Kind::text, t, 0, 0.0}; }
-    static constexpr OutputItem ofInteger(std::int32_t v) { return {Kind::integer, {}, v, 0.0}; }
-    static constexpr OutputItem ofReal(double v) { return {Kind::real, {}, 0, v}; }
+    static constexpr OutputItem ofText(std::string_view t) { return {Kind::text, 0, t, 0.0}; }
+    static constexpr OutputItem ofInteger(std::int32_t v) { return {Kind::integer, v, {}, 0.0}; }
+    static constexpr OutputItem ofReal(double v) { return {Kind::real, 0, {}, v}; }
 };
 
 } // namespace pelvor::report

@@ -62,13 +62,13 @@ void writeScreenRecord(std::string_view record) {
     // so the buffer is not cleared first.
     std::array<char, 6 + screenRecordSize> out;
     const std::string_view advance = advanceFor(record[0]);
-    const std::string_view piece = record.substr(0, screenRecordSize).substr(1);
+    const std::string_view piece(record.data() + 1, std::min(record.size(), screenRecordSize) - 1);
     const auto end = std::copy(piece.begin(), piece.end(),
                                std::copy(advance.begin(), advance.end(), out.begin()));
     const auto length = static_cast<std::size_t>(end - out.begin());
     put(std::string_view(out.data(), length));
     for (std::size_t at = screenRecordSize; at < record.size(); at += screenRecordSize) {
-        put(record.substr(at, screenRecordSize));
+        put(std::string_view(record.data() + at, std::min(screenRecordSize, record.size() - at)));
     }
     screen.written = true;
 }
