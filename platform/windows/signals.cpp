@@ -53,8 +53,8 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
 } // namespace
 
 void ignoreWriteSignals() {
-    // Nothing to do: a write to a pipe whose reader has gone fails with ERROR_NO_DATA here, and
-    // no signal ever ends the process for it.
+    // Nothing to do: here a write to a pipe whose reader has gone fails with ERROR_NO_DATA, and
+    // no signal ends the process for that or for a file grown past a limit.
 }
 
 void catchTerminationSignals(void (*handler)(int signal)) {
