@@ -144,10 +144,9 @@ bool fixedInPlace(double value, std::int64_t w, std::int64_t d, Record& record) 
         return false;
     }
     const bool negative = std::signbit(value) && rounded != 0;
-    const std::int64_t wholeDigits = digitCount(whole);
-    const bool zeroBeforePoint = whole == 0 && d == 0;
-    const std::int64_t length =
-        (negative ? 1 : 0) + wholeDigits + (zeroBeforePoint ? 1 : 0) + 1 + d;
+    // No zero before the point, except that "0." shows a value of no decimals rounded to 0.
+    const std::int64_t wholeDigits = whole != 0 ? digitCount(whole) : (d == 0 ? 1 : 0);
+    const std::int64_t length = (negative ? 1 : 0) + wholeDigits + 1 + d;
 
     char* const field = record.claim(static_cast<std::size_t>(w));
     if (field == nullptr) {
@@ -159,9 +158,6 @@ bool fixedInPlace(double value, std::int64_t w, std::int64_t d, Record& record) 
     }
     char* first = digitsBackwards(static_cast<std::uint32_t>(rounded % power), d, field + w);
     *--first = '.';
-    if (zeroBeforePoint) {
-        *--first = '0';
-    }
     first = digitsBackwards(static_cast<std::uint32_t>(whole), wholeDigits, first);
     if (negative) {
         *--first = '-';

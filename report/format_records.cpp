@@ -12,8 +12,8 @@ template <class Descriptors>
 void walkRecords(Descriptors format, std::span<const OutputItem> items, RecordSink& sink) {
     Record record;
     BasicFormatWalker<Descriptors> walker(format, record, sink);
+    DataEdit edit;
     for (const OutputItem& item : items) {
-        DataEdit edit;
         if (!walker.nextDataEdit(edit)) {
             break;
         }
