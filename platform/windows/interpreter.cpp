@@ -1,5 +1,6 @@
 #include "platform/interpreter.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -46,8 +47,7 @@ bool setName(std::string_view first, std::string_view second = {}, std::string_v
     }
     char* out = programName.data();
     for (const std::string_view part : {first, second, third}) {
-        std::memcpy(out, part.data(), part.size());
-        out += part.size();
+        out = std::copy(part.begin(), part.end(), out);
     }
     *out = '\0';
     return true;
