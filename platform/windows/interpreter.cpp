@@ -168,7 +168,9 @@ bool findCommandCom() {
 } // namespace
 
 void runInterpreter(std::string_view argumentText, std::string_view /*reply*/) {
-    if (const auto comspec = environmentValue("COMSPEC", true)) {
+    // Environment names are not case-sensitive here, and the system itself spells this one
+    // ComSpec: matched in capitals only, no stock installation would ever run a command.
+    if (const auto comspec = environmentValue("COMSPEC", false)) {
         const Start start = startNamedInterpreter(*comspec, argumentText);
         if (start != Start::notFound && start != Start::accessDenied) {
             return; // started, or a failure that ends the attempt

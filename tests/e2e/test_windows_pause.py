@@ -6,8 +6,8 @@ PELVOR_SYSTEM=windows it is the Windows build, PELVOR_CMD its command under wine
 and "command.com". The Linux build hands its replies to /bin/sh.
 
 The Windows cases set up the program's environment through a cmd.exe of their own, since wine
-gives every process the system's spelling "ComSpec" whatever the caller's environment holds, and
-the program looks for COMSPEC in capitals only.
+gives every process the system's spelling "ComSpec" whatever the caller's environment holds. The
+program finds COMSPEC in any spelling, as the system's own look-up does.
 """
 
 import os
@@ -162,11 +162,10 @@ class InterpreterSearch(unittest.TestCase):
     HI = b"hi\r\n"
     UNSET = [("ComSpec", None)]
 
-    def test_the_name_is_matched_in_capitals_only(self):
-        # wine's own environment spells it ComSpec: not the variable the program reads, and no
-        # command.com is anywhere, so nothing runs.
-        self.assertEqual(self.shown([]), b"")
-        self.assertEqual(self.shown([("ComSpec", None), ("comspec", SYSTEM_CMD)]), b"")
+    def test_the_name_is_found_in_any_spelling(self):
+        # The system's own environment spells it ComSpec: a stock installation runs the command.
+        self.assertEqual(self.shown([]), self.HI)
+        self.assertEqual(self.shown([("ComSpec", None), ("comspec", SYSTEM_CMD)]), self.HI)
 
     def test_comspec_names_the_interpreter(self):
         self.assertEqual(self.shown(self.UNSET + [("COMSPEC", SYSTEM_CMD)]), self.HI)
