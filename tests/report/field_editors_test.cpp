@@ -315,6 +315,72 @@ TEST(FieldEditors, HugeParametersStopAtTheRecordCapacity) {
     EXPECT_EQ(wide.chars().find_first_not_of('0', 11), std::string_view::npos);
 }
 
+// A field written in place and one made piece by piece where the record ends must be the same
+// characters: every editor, by both ways, at every position up to the capacity, after owed
+// blanks or none.
+TEST(FieldEditors, FieldsAtTheEndOfTheRecordAreCutAtTheCapacity) {
+    const std::vector<std::pair<OutputItem, const char*>> fields{
+        {real(0.57296961504), "F12.8"},
+        {real(-1.5), "F12.8"},
+        {real(0.0450413), "E13.5"},
+        {real(-7.0540509e-9), "E12.6"},
+        {real(1e10), "F12.8"},
+        {real(0.3), "E22.16"},
+        {integer(18), "I3"},
+        {integer(-7), "I4.3"},
+        {text("x1"), "A5"},
+        {text("Err F"), "A3"},
+        {real(1000), "F12.8"},
+        {integer(7), "F4.1"},
+    };
+    for (const auto& [item, descriptor] : fields) {
+        const std::string field = render(item, parseEdit(descriptor));
+        for (std::size_t used = Record::capacity - 24; used <= Record::capacity; ++used) {
+            for (std::int64_t owed = 0; owed <= 3; ++owed) {
+                Record record;
+                record.appendRepeated('#', static_cast<std::int64_t>(used));
+                record.owe(owed);
+                editItem(item, parseEdit(descriptor), record);
+                const std::string expected =
+                    (std::string(used, '#') + std::string(static_cast<std::size_t>(owed), ' ') +
+                     field)
+                        .substr(0, Record::capacity);
+                ASSERT_EQ(record.chars(), expected)
+                    << descriptor << " after " << used << " characters and " << owed << "X";
+            }
+        }
+    }
+}
+
+TEST(Record, ClaimingAFieldInPlace) {
+    Record record;
+    record.append("ab");
+    record.owe(3);
+    char* field = record.claim(4);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(record.chars(), "ab       "); // the owed blanks, then the field, blank
+    EXPECT_EQ(record.pendingBlanks(), 0);
+    field[3] = 'z';
+    EXPECT_EQ(record.chars(), "ab      z");
+    // An empty field is no field: the owed blanks stay owed.
+    record.owe(2);
+    EXPECT_EQ(record.claim(0), nullptr);
+    EXPECT_EQ(record.chars(), "ab      z");
+    EXPECT_EQ(record.pendingBlanks(), 2);
+    // A field that would pass the capacity is not claimed, and nothing is placed.
+    Record full;
+    full.appendRepeated('#', Record::capacity - 5);
+    full.owe(2);
+    EXPECT_EQ(full.claim(4), nullptr);
+    EXPECT_EQ(full.chars().size(), Record::capacity - 5);
+    ASSERT_NE(full.claim(3), nullptr);
+    EXPECT_EQ(full.chars(), std::string(Record::capacity - 5, '#') + "     ");
+    // Wider than the blocks of blanks.
+    Record wide;
+    ASSERT_NE(wide.claim(40), nullptr);
+    EXPECT_EQ(wide.chars(), std::string(40, ' '));
+}
+
 TEST(FieldEditors, OwedBlanksGoInFrontOfTheField) {
     Record record;
     record.owe(4);

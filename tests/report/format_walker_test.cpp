@@ -39,10 +39,10 @@ std::string describe(const DataEdit& e) {
 // Walks a format for `items` items as a statement does and logs what it is asked to do: each
 // data descriptor, the blanks owed in front of it ("2X"), each record completed on reversion
 // ("/"), a stop, and after finishing the blanks still owed ("|4X").
-std::string walk(const Bytes& bytes, int items) {
+template <class Descriptors> std::string walkWith(Descriptors format, int items) {
     Record record;
     Records sink;
-    FormatWalker walker(bytes, record, sink);
+    BasicFormatWalker<Descriptors> walker(format, record, sink);
     std::string log;
     auto put = [&log](const std::string& event) { log += (log.empty() ? "" : " ") + event; };
     for (int k = 0; k < items; ++k) {
@@ -67,6 +67,10 @@ std::string walk(const Bytes& bytes, int items) {
         put("|" + std::to_string(record.pendingBlanks()) + "X");
     }
     return log;
+}
+
+std::string walk(const Bytes& bytes, int items) {
+    return walkWith(Format(bytes), items);
 }
 
 Bytes bytesOf(const ConstantFormat& f) {
@@ -98,6 +102,19 @@ TEST(FormatWalker, ProgramFormats) {
         {"solution-line", bytesOf(formats::solutionLine), 4, "A3 I1.1 A2 F11.8"},
         {"error-line", bytesOf(formats::errorLine), 2, "A15 E12.6E2"},
     });
+}
+
+// The program's formats as the program walks them, decoded when it was compiled: the same walk
+// as their byte code for any number of items, reversion included.
+TEST(FormatWalker, ProgramFormatsDecodedWalkAsTheirByteCode) {
+    for (const ConstantFormat* f :
+         {&formats::headingScreen, &formats::headingFile, &formats::startRow,
+          &formats::iterationRow, &formats::solutionLine, &formats::errorLine}) {
+        for (int items = 0; items <= 20; ++items) {
+            EXPECT_EQ(walkWith(f->decoded, items), walkWith(f->bytes, items))
+                << walk(bytesOf(*f), 7) << ", " << items << " items";
+        }
+    }
 }
 
 TEST(FormatWalker, Parameters) {
@@ -220,6 +237,123 @@ TEST(FormatWalker, EmptyPassesOweTheirBlanksWithoutBeingWalked) {
          "1024X A1"},
         {"sixteen levels of 2^31 - 1 passes", deep, 1, "1024X A1"},
     });
+}
+
+// A well-formed format of random descriptors and groups: data descriptors with and without
+// repeat counts and parameters, X, groups nested up to `depth` (some around a single data
+// descriptor, which the decoding turns into a repeat), and the end, whose reversion point is the
+// last outermost group, the first byte or, now and then, any descriptor at all.
+class FormatMaker {
+public:
+    explicit FormatMaker(std::uint32_t seed) : random_(seed) {}
+
+    Bytes make() {
+        bytes_.clear();
+        starts_.clear();
+        lastOuterGroup_ = 0;
+        sequence(0);
+        const std::size_t valueStart = bytes_.size() + 1;
+        std::size_t target = lastOuterGroup_;
+        if (pick(8) == 0 && !starts_.empty()) {
+            target = starts_[pick(static_cast<std::uint32_t>(starts_.size()))];
+        }
+        const std::size_t back = valueStart - target;
+        bytes_.insert(bytes_.end(), {code::end, static_cast<std::uint8_t>(back & 0xFF),
+                                     static_cast<std::uint8_t>(back >> 8)});
+        return bytes_;
+    }
+
+private:
+    std::uint32_t pick(std::uint32_t n) { return random_() % n; }
+
+    void parameter(std::int32_t value) {
+        if (value >= -128 && value < 127 && value != 0x7F) {
+            bytes_.push_back(static_cast<std::uint8_t>(value));
+            return;
+        }
+        bytes_.push_back(0x7F);
+        for (int k = 0; k < 4; ++k) {
+            bytes_.push_back(
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * k)));
+        }
+    }
+
+    void descriptor(std::uint8_t c, bool repeated, std::int32_t repeat,
+                    const std::vector<std::int32_t>& parameters) {
+        starts_.push_back(bytes_.size());
+        bytes_.push_back(
+            static_cast<std::uint8_t>(c | (repeated ? 0x20 : 0) | (parameters.size() << 6)));
+        if (repeated) {
+            parameter(repeat);
+        }
+        for (const std::int32_t p : parameters) {
+            parameter(p);
+        }
+    }
+
+    std::int32_t smallOrNot() {
+        return pick(10) == 0 ? static_cast<std::int32_t>(random_()) % 400 - 100
+                             : static_cast<std::int32_t>(pick(6)) - 1;
+    }
+
+    void data() {
+        static constexpr std::uint8_t codes[] = {code::A, code::I, code::F, code::E};
+        std::vector<std::int32_t> parameters(pick(4));
+        for (auto& p : parameters) {
+            p = static_cast<std::int32_t>(pick(20));
+        }
+        descriptor(codes[pick(4)], pick(3) == 0, smallOrNot(), parameters);
+    }
+
+    void sequence(int depth) {
+        const std::uint32_t count = 1 + pick(4);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t kind = pick(depth < 4 ? 5 : 3);
+            if (kind <= 1) {
+                data();
+            } else if (kind == 2) {
+                descriptor(code::X, pick(3) == 0, smallOrNot(), {smallOrNot()});
+            } else {
+                if (depth == 0) {
+                    lastOuterGroup_ = bytes_.size();
+                }
+                descriptor(code::groupOpen, true, smallOrNot(), {});
+                if (kind == 3) {
+                    data(); // a group around one data descriptor
+                } else {
+                    sequence(depth + 1);
+                }
+                starts_.push_back(bytes_.size());
+                bytes_.push_back(code::groupClose);
+            }
+        }
+    }
+
+    std::mt19937 random_;
+    Bytes bytes_;
+    std::vector<std::size_t> starts_;
+    std::size_t lastOuterGroup_ = 0;
+};
+
+// Decoding, and turning groups around one data descriptor into repeats, changes nothing a walk
+// does: every format that decodes faithfully walks as its byte code, whatever the number of
+// items.
+TEST(FormatWalker, DecodedFormatsWalkAsTheirByteCode) {
+    FormatMaker maker(31);
+    int faithful = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const Bytes bytes = maker.make();
+        const auto decoded = decodeFormat<64>(bytes);
+        if (!decoded.faithful) {
+            continue;
+        }
+        ++faithful;
+        for (int items = 0; items <= 24; items += 1 + round % 3) {
+            ASSERT_EQ(walkWith(decoded.format(), items), walkWith(Format(bytes), items))
+                << "round " << round << ", " << items << " items";
+        }
+    }
+    EXPECT_GT(faithful, 2000);
 }
 
 // Arbitrary bytes as a format, with arbitrary items: the statement always ends, never reads

@@ -151,5 +151,60 @@ TEST(RealReference, FixedAndExponentFieldsMatchTheReference) {
     EXPECT_GT(fields, 500000);
 }
 
+// Where the fields' digits change from one rounded integer to the digit string: F with 9 and 10
+// places, whole parts of 9 and 10 digits, a last place at the 15th and 16th digit, E with 9 and
+// 10 digits, exponents at the ends of the integer's range; every d around every power of ten.
+TEST(RealReference, FieldsAtTheEdgesOfTheIntegerDigits) {
+    std::vector<double> values;
+    auto withNeighbours = [&values](double v) {
+        double below = v;
+        double above = v;
+        values.push_back(v);
+        for (int k = 0; k < 2; ++k) {
+            below = std::nextafter(below, 0.0);
+            above = std::nextafter(above, std::numeric_limits<double>::infinity());
+            values.push_back(below);
+            values.push_back(above);
+        }
+    };
+    for (int k = -32; k <= 18; ++k) {
+        const double power = std::strtod(("1e" + std::to_string(k)).c_str(), nullptr);
+        withNeighbours(power);
+        withNeighbours(power * (1 - 0.5e-9));  // rounds up to the power at nine digits
+        withNeighbours(power * (1 - 0.5e-10)); // but not at nine places of ten digits
+        withNeighbours(power * 0.5);
+        withNeighbours(-power * 0.95);
+    }
+    withNeighbours(999999999.5);
+    withNeighbours(999999999.4);
+    withNeighbours(4294967295.5);
+    withNeighbours(std::numeric_limits<double>::min());
+    int failures = 0;
+    for (const double v : values) {
+        const Exact x = exactExpansion(v);
+        for (std::int32_t d = 0; d <= 12; ++d) {
+            for (const std::int32_t w : {d + 3, 40}) {
+                const std::string expected = referenceFixed(v, x, w, d);
+                const std::string got = render(v, {code::F, w, d, 2});
+                if (got != expected && ++failures <= 20) {
+                    ADD_FAILURE() << describe(v) << " F" << w << "." << d << ": \"" << got
+                                  << "\", expected \"" << expected << "\"";
+                }
+            }
+        }
+        for (std::int32_t d = 0; d <= 11; ++d) {
+            for (const std::int32_t e : {1, 2, 3}) {
+                const std::int32_t w = d + e + 4;
+                const std::string expected = referenceExponent(v, x, w, d, e);
+                const std::string got = render(v, {code::E, w, d, e});
+                if (got != expected && ++failures <= 20) {
+                    ADD_FAILURE() << describe(v) << " E" << w << "." << d << "E" << e << ": \""
+                                  << got << "\", expected \"" << expected << "\"";
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 } // namespace pelvor::report
