@@ -8,10 +8,10 @@ root=$PWD
 
 say() { echo "windows.sh: $*"; }
 
-# Unit test executables whose sources still use POSIX process calls (fork, pipes, waitpid): they
-# do not compile for Windows, and are left out here by name, so that any other that stops
-# building is a failure.
-posix_only_tests=(report_tests runtime_tests)
+# Unit test executables left out here by name, so that any other that stops building is a
+# failure. None: the test sources that use POSIX process calls are left out of the Windows build
+# by tests/CMakeLists.txt, and every executable is built from the rest.
+posix_only_tests=()
 
 # Free space first: the tools take about 1.5 GB, a wine prefix about 700 MB, the build the rest.
 need_mb=3072

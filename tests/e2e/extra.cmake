@@ -3,6 +3,9 @@
 # A library that lowers the limit on open descriptors once the loader is done: a dynamically
 # linked program (a sanitizer build) cannot be started under the limit itself. It is no part of
 # the program, so no sanitizer is built into it.
+if(WIN32)
+    return()
+endif()
 add_library(pelvor_lower_nofile MODULE ${CMAKE_CURRENT_LIST_DIR}/lower_nofile.cpp)
 target_compile_options(pelvor_lower_nofile PRIVATE -fno-sanitize=all)
 target_link_options(pelvor_lower_nofile PRIVATE -fno-sanitize=all)
