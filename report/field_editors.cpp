@@ -238,9 +238,11 @@ void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
         record.append('-');
     }
     record.appendRepeated('0', shownDigits - ownDigits);
-    std::array<char, 10> digits{};
-    digitsBackwards(magnitude, ownDigits, digits.data() + ownDigits);
-    record.append(std::string_view(digits.data(), static_cast<std::size_t>(ownDigits)));
+    if (ownDigits > 0) {
+        std::array<char, 10> digits{};
+        std::to_chars(digits.data(), digits.data() + digits.size(), magnitude);
+        record.append(std::string_view(digits.data(), static_cast<std::size_t>(ownDigits)));
+    }
 }
 
 void editFixed(double value, const DataEdit& edit, Record& record) {

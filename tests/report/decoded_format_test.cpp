@@ -18,41 +18,55 @@ using Bytes = std::vector<std::uint8_t>;
 std::string describe(DecodedFormat format) {
     std::string out;
     for (const Descriptor& d : format) {
-        std::string one = d.repeat != 1 && d.code != code::groupOpen && d.code != code::X
-                              ? std::to_string(d.repeat) + "*"
-                              : "";
+        if (!out.empty()) {
+            out += ' ';
+        }
         const auto& p = d.parameters;
+        auto number = [&out](std::int64_t n) { out += std::to_string(n); };
+        if (d.repeat != 1 && d.code != code::groupOpen && d.code != code::X) {
+            number(d.repeat);
+            out += '*';
+        }
         switch (d.code) {
         case code::A:
-            one += "A" + std::to_string(p[0]);
+            out += 'A';
+            number(p[0]);
             break;
         case code::I:
-            one += "I" + std::to_string(p[0]) + "." + std::to_string(p[1]);
-            break;
         case code::F:
-            one += "F" + std::to_string(p[0]) + "." + std::to_string(p[1]);
+            out += d.code == code::I ? 'I' : 'F';
+            number(p[0]);
+            out += '.';
+            number(p[1]);
             break;
         case code::E:
-            one += "E" + std::to_string(p[0]) + "." + std::to_string(p[1]) + "E" +
-                   std::to_string(p[2]);
+            out += 'E';
+            number(p[0]);
+            out += '.';
+            number(p[1]);
+            out += 'E';
+            number(p[2]);
             break;
         case code::X:
-            one += std::to_string(d.repeat * p[0]) + "X";
+            number(d.repeat * p[0]);
+            out += 'X';
             break;
         case code::groupOpen:
-            one += std::to_string(d.repeat) + "(";
+            number(d.repeat);
+            out += '(';
             break;
         case code::groupClose:
-            one += ")";
+            out += ')';
             break;
         case code::end:
-            one += "end>" + std::to_string(d.reversionPoint);
+            out += "end>";
+            number(static_cast<std::int64_t>(d.reversionPoint));
             break;
         default:
-            one += "?" + std::to_string(d.code);
+            out += '?';
+            number(d.code);
             break;
         }
-        out += (out.empty() ? "" : " ") + one;
     }
     return out;
 }

@@ -44,7 +44,12 @@ template <class Descriptors> std::string walkWith(Descriptors format, int items)
     Records sink;
     BasicFormatWalker<Descriptors> walker(format, record, sink);
     std::string log;
-    auto put = [&log](const std::string& event) { log += (log.empty() ? "" : " ") + event; };
+    auto put = [&log](const std::string& event) {
+        if (!log.empty()) {
+            log += ' ';
+        }
+        log += event;
+    };
     for (int k = 0; k < items; ++k) {
         const std::size_t before = sink.records.size();
         DataEdit edit;
@@ -64,7 +69,7 @@ template <class Descriptors> std::string walkWith(Descriptors format, int items)
     }
     walker.finish();
     if (record.pendingBlanks() > 0) {
-        put("|" + std::to_string(record.pendingBlanks()) + "X");
+        put(std::string("|").append(std::to_string(record.pendingBlanks())).append("X"));
     }
     return log;
 }
