@@ -1,5 +1,5 @@
 #pragma once
-// The walk over a Format's byte code during one formatted statement.
+// The walk over a Format's descriptors during one formatted statement.
 //
 // Two verbs: give the next data descriptor for an item, and finish the record after the last
 // item. On the way the walker carries out every control descriptor itself: nX owes n blanks to
