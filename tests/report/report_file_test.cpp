@@ -1,10 +1,10 @@
 #include "report/report_file.hpp"
 
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,34 +12,32 @@
 namespace pelvor::report {
 namespace {
 
-// Stores the records in a fresh report file, in a child process working in a new directory (the
-// unit and the working directory are the process's own), and returns the file's bytes.
+namespace fs = std::filesystem;
+
+// Stores the records in a fresh report file, in a new directory made the working directory for
+// the while, and returns the file's bytes.
 std::string reportBytes(const std::vector<std::string>& records) {
-    char directory[] = "/tmp/pelvor-report-file-XXXXXX";
-    EXPECT_NE(::mkdtemp(directory), nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::chdir(directory) != 0) {
-            ::_exit(2);
-        }
-        openReportFile();
-        beginReportStatement();
-        for (const std::string& record : records) {
-            storeReportRecord(record);
-        }
-        closeReportFile();
-        ::_exit(0);
+    const fs::path before = fs::current_path();
+    const fs::path directory = fs::temp_directory_path() /
+                               ("pelvor-report-file-" + std::to_string(std::random_device{}()));
+    fs::create_directory(directory);
+    fs::current_path(directory);
+    openReportFile();
+    beginReportStatement();
+    for (const std::string& record : records) {
+        storeReportRecord(record);
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const std::string path = std::string(directory) + "/" + std::string(reportFileName);
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    ::unlink(path.c_str());
-    ::rmdir(directory);
-    return bytes.str();
+    closeReportFile();
+    fs::current_path(before);
+    std::string bytes;
+    {
+        std::ifstream file(directory / std::string(reportFileName), std::ios::binary);
+        std::ostringstream content;
+        content << file.rdbuf();
+        bytes = content.str();
+    }
+    fs::remove_all(directory);
+    return bytes;
 }
 
 std::string joined(const std::vector<std::string>& records) {
