@@ -1,5 +1,7 @@
 #include "platform/fpu.hpp"
 
+#include "platform/fault_codes.hpp"
+
 #include <cfenv>
 #include <csignal>
 #include <unistd.h>
@@ -8,37 +10,30 @@ namespace pelvor::platform {
 
 namespace {
 
-constexpr int invalidCode = 0x81;
-constexpr int divideCode = 0x83;
-constexpr int overflowCode = 0x84;
-constexpr int underflowCode = 0x85;
-constexpr int inexactCode = 0x86;
-constexpr int explicitCode = 0x8C;
-
 TrapHandler trapHandler = nullptr;
 
-int faultCode(const siginfo_t& info) {
+int codeOf(const siginfo_t& info) {
     switch (info.si_code) {
     case FPE_FLTINV:
     case FPE_FLTSUB:
-        return invalidCode;
+        return faultCode::invalid;
     case FPE_FLTDIV:
     case FPE_INTDIV:
-        return divideCode;
+        return faultCode::divide;
     case FPE_FLTOVF:
     case FPE_INTOVF:
-        return overflowCode;
+        return faultCode::overflow;
     case FPE_FLTUND:
-        return underflowCode;
+        return faultCode::underflow;
     case FPE_FLTRES:
-        return inexactCode;
+        return faultCode::inexact;
     default: // sent by kill() or raise(), not raised by an operation
-        return explicitCode;
+        return faultCode::explicitlyGenerated;
     }
 }
 
 void onFloatingPointSignal(int, siginfo_t* info, void*) {
-    const int code = faultCode(*info);
+    const int code = codeOf(*info);
     if (trapHandler != nullptr) {
         trapHandler(code);
     }
@@ -66,19 +61,6 @@ bool enableFloatingPointTraps(TrapHandler onTrap) {
 #else
     return false; // no portable way to unmask: the flags are tested instead
 #endif
-}
-
-int raisedFloatingPointFault() {
-    if (std::fetestexcept(FE_INVALID) != 0) {
-        return invalidCode;
-    }
-    if (std::fetestexcept(FE_DIVBYZERO) != 0) {
-        return divideCode;
-    }
-    if (std::fetestexcept(FE_OVERFLOW) != 0) {
-        return overflowCode;
-    }
-    return 0;
 }
 
 } // namespace pelvor::platform

@@ -1,5 +1,7 @@
 #include "platform/fpu.hpp"
 
+#include "platform/fault_codes.hpp"
+
 #include <cfenv>
 #include <csignal>
 #include <float.h>
@@ -8,16 +10,6 @@
 namespace pelvor::platform {
 
 namespace {
-
-constexpr int invalidCode = 0x81;
-constexpr int denormalCode = 0x82;
-constexpr int divideCode = 0x83;
-constexpr int overflowCode = 0x84;
-constexpr int underflowCode = 0x85;
-constexpr int inexactCode = 0x86;
-constexpr int stackOverflowCode = 0x8A;
-constexpr int stackUnderflowCode = 0x8B;
-constexpr int explicitCode = 0x8C;
 
 // Not every header names the codes of the vector unit's faults.
 constexpr DWORD multipleFaults = 0xC00002B4;
@@ -34,37 +26,38 @@ int faultOfFlags(DWORD mxcsr) {
     constexpr struct {
         DWORD flag;
         int code;
-    } ranked[] = {{0x01, invalidCode},   {0x04, divideCode},   {0x08, overflowCode},
-                  {0x10, underflowCode}, {0x02, denormalCode}, {0x20, inexactCode}};
+    } ranked[] = {{0x01, faultCode::invalid},  {0x04, faultCode::divide},
+                  {0x08, faultCode::overflow}, {0x10, faultCode::underflow},
+                  {0x02, faultCode::denormal}, {0x20, faultCode::inexact}};
     for (const auto& entry : ranked) {
         if ((mxcsr & entry.flag) != 0) {
             return entry.code;
         }
     }
-    return explicitCode;
+    return faultCode::explicitlyGenerated;
 }
 
 // The fault code for a structured exception, or 0 for one that is no arithmetic fault.
-int faultCode(const EXCEPTION_POINTERS& info) {
+int codeOf(const EXCEPTION_POINTERS& info) {
     const CONTEXT& context = *info.ContextRecord;
     switch (info.ExceptionRecord->ExceptionCode) {
     case EXCEPTION_FLT_INVALID_OPERATION:
-        return invalidCode;
+        return faultCode::invalid;
     case EXCEPTION_FLT_DENORMAL_OPERAND:
-        return denormalCode;
+        return faultCode::denormal;
     case EXCEPTION_FLT_DIVIDE_BY_ZERO:
     case EXCEPTION_INT_DIVIDE_BY_ZERO:
-        return divideCode;
+        return faultCode::divide;
     case EXCEPTION_FLT_OVERFLOW:
     case EXCEPTION_INT_OVERFLOW:
-        return overflowCode;
+        return faultCode::overflow;
     case EXCEPTION_FLT_UNDERFLOW:
-        return underflowCode;
+        return faultCode::underflow;
     case EXCEPTION_FLT_INEXACT_RESULT:
-        return inexactCode;
+        return faultCode::inexact;
     case EXCEPTION_FLT_STACK_CHECK:
-        return (context.FltSave.StatusWord & x87ConditionC1) != 0 ? stackOverflowCode
-                                                                  : stackUnderflowCode;
+        return (context.FltSave.StatusWord & x87ConditionC1) != 0 ? faultCode::stackOverflow
+                                                                  : faultCode::stackUnderflow;
     case multipleFaults:
     case multipleTraps:
         return faultOfFlags(context.MxCsr);
@@ -74,7 +67,7 @@ int faultCode(const EXCEPTION_POINTERS& info) {
 }
 
 LONG CALLBACK onException(EXCEPTION_POINTERS* info) {
-    const int code = faultCode(*info);
+    const int code = codeOf(*info);
     if (code == 0 || trapHandler == nullptr) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
@@ -86,9 +79,9 @@ LONG CALLBACK onException(EXCEPTION_POINTERS* info) {
 // raise(SIGFPE): a fault no operation raised.
 void onRaisedSignal(int) {
     if (trapHandler != nullptr) {
-        trapHandler(explicitCode);
+        trapHandler(faultCode::explicitlyGenerated);
     }
-    ::ExitProcess(explicitCode);
+    ::ExitProcess(faultCode::explicitlyGenerated);
 }
 
 } // namespace
@@ -108,19 +101,6 @@ bool enableFloatingPointTraps(TrapHandler onTrap) {
     unsigned int control = 0;
     return _controlfp_s(&control, ~(_EM_INVALID | _EM_ZERODIVIDE | _EM_OVERFLOW) & _MCW_EM,
                         _MCW_EM) == 0;
-}
-
-int raisedFloatingPointFault() {
-    if (std::fetestexcept(FE_INVALID) != 0) {
-        return invalidCode;
-    }
-    if (std::fetestexcept(FE_DIVBYZERO) != 0) {
-        return divideCode;
-    }
-    if (std::fetestexcept(FE_OVERFLOW) != 0) {
-        return overflowCode;
-    }
-    return 0;
 }
 
 } // namespace pelvor::platform
