@@ -135,6 +135,8 @@ FILLS = {
     # tmpfs counts whole 4 KiB pages: 8 KiB taken leaves no room for the first block.
     "tmpfs without room": (
         "mount -t tmpfs -o size=8k tmpfs fs && head -c 8192 /dev/zero > fs/filler"),
+    # tmpfs with room for blocks but only one inode, the root's: no file can be created.
+    "tmpfs without an inode": "mount -t tmpfs -o size=64k,nr_inodes=1 tmpfs fs",
     # ext4 of 1 KiB blocks: filled to its last block, nothing more fits.
     "ext4 without room": (
         "mount -o loop img fs && { dd if=/dev/zero of=fs/filler bs=1024 2>/dev/null || true; }"

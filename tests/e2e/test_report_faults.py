@@ -188,6 +188,8 @@ class FullFilesystem(ReportTest):
             ("ext4 without room", at_row_11),
             # The first block fits; the last one, written after the stop, does not.
             ("ext4 with one block left", (report(6422, CLOSE), SCREEN, DOC[:BLOCK], 1)),
+            # Room for blocks but none for a new file: the open itself fails, before any line.
+            ("tmpfs without an inode", (report(6422, OPEN), b"", None, 16)),
         ]
         for kind, (expected, stdout, doc, free) in cases:
             with self.subTest(kind), tempfile.TemporaryDirectory() as cwd:
