@@ -129,6 +129,22 @@ class PauseTest(unittest.TestCase):
             self.assertGoesOn(result, os.path.realpath(cwd).encode()
                               + b"\nfrom the environment\npelvor.doc\n")
 
+    def test_an_interpreter_that_cannot_be_started_is_passed_over(self):
+        # /bin/sh replaced, in a mount namespace of the run's own, by an empty file that is no
+        # program: the start fails, nothing is reported, the run goes on.
+        unshare = shutil.which("unshare")
+        if os.geteuid() != 0 or unshare is None:
+            self.skipTest("needs root and unshare to hide the interpreter")
+        with tempfile.NamedTemporaryFile(prefix="pelvor-nosh-") as empty:
+            hide = 'mount --bind "$0" /bin/sh && exec "$@"'
+            probe = subprocess.run([unshare, "-m", "/bin/sh", "-c", hide, empty.name, "true"],
+                                   capture_output=True)
+            if probe.returncode != 0:
+                self.skipTest(f"cannot hide /bin/sh in a mount namespace: {probe.stderr!r}")
+            result = run(stdin=b"echo never shown\r\n", env=self.env,
+                         prefix=[unshare, "-m", "/bin/sh", "-c", hide, empty.name])
+        self.assertGoesOn(result)
+
     def test_the_command_writes_to_a_broken_pipe_and_dies_of_it(self):
         # The program ignores SIGPIPE for its own writes; the command must not inherit that, so
         # "yes" ends at once when its reader has gone instead of running forever.
