@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "fuzz/shown_bytes.hpp"
 #include "report/field_editors.hpp"
 #include "report/record.hpp"
 #include "tests/report/reference_fields.hpp"
@@ -40,16 +41,6 @@ constexpr std::int64_t capacity = static_cast<std::int64_t>(Record::capacity);
 constexpr std::int64_t referenceLimit = 2048;
 // A width that holds any text the reference makes at referenceLimit.
 constexpr long anyWidth = 3 * referenceLimit;
-
-std::string shown(std::string_view bytes) {
-    std::string out = "\"";
-    for (const unsigned char c : bytes) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F && c != '"' ? "%c" : "\\x%02X", c);
-        out += hex;
-    }
-    return out + "\"";
-}
 
 // The text of a field, whose first characters are `text` and which is `extra` characters longer
 // still, right-justified in w positions or w asterisks, as far as the record holds it.

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/shown_bytes.hpp"
 #include "runtime/console_input.hpp"
 
 namespace {
@@ -149,16 +150,6 @@ Expected model(const Chunks& chunks) {
         expected.lines.push_back(line);
     }
     return expected;
-}
-
-std::string shown(std::string_view bytes) {
-    std::string out = "\"";
-    for (const unsigned char c : bytes) {
-        char hex[8];
-        std::snprintf(hex, sizeof hex, c >= 0x20 && c < 0x7F && c != '"' ? "%c" : "\\x%02X", c);
-        out += hex;
-    }
-    return out + "\"";
 }
 
 void checkLines(const Chunks& chunks, std::size_t replySize) {

@@ -22,6 +22,21 @@ void asterisks(const DataEdit& edit, Record& record) {
     record.appendRepeated('*', atLeastZero(edit.w));
 }
 
+// The start of a field whose text is length characters long: its leading blanks and its sign;
+// or, when the text does not fit in w, w asterisks, and false.
+bool beginField(const DataEdit& edit, std::int64_t length, bool negative, Record& record) {
+    const std::int64_t w = atLeastZero(edit.w);
+    if (length > w) {
+        asterisks(edit, record);
+        return false;
+    }
+    record.appendRepeated(' ', w - length);
+    if (negative) {
+        record.append('-');
+    }
+    return true;
+}
+
 // Positions from to last (1-based, inclusive) of the digit string, positions past its end as
 // zeros; the zeros go in one run, so a huge d costs no more than the record's capacity.
 void appendDigits(const RealDigits& r, std::int64_t from, std::int64_t last, Record& record) {
@@ -36,7 +51,6 @@ void appendDigits(const RealDigits& r, std::int64_t from, std::int64_t last, Rec
 // F from the digit string: any finite value, any width, cut at the record's capacity. No value
 // the program prints comes this way.
 [[gnu::cold]] void fixedFromDigitString(double value, const DataEdit& edit, Record& record) {
-    const std::int64_t w = atLeastZero(edit.w);
     const std::int64_t d = atLeastZero(edit.d);
     RealDigits r = realDigits(value);
 
@@ -58,14 +72,8 @@ void appendDigits(const RealDigits& r, std::int64_t from, std::int64_t last, Rec
     const bool zeroBeforePoint = i == 0 && n == 0;
     const std::int64_t length =
         (r.negative ? 1 : 0) + std::max<std::int64_t>(i, 0) + (zeroBeforePoint ? 1 : 0) + 1 + d;
-    if (length > w) {
-        asterisks(edit, record);
+    if (!beginField(edit, length, r.negative, record)) {
         return;
-    }
-
-    record.appendRepeated(' ', w - length);
-    if (r.negative) {
-        record.append('-');
     }
     if (i > 0) {
         appendDigits(r, 1, i, record);
@@ -84,7 +92,6 @@ void appendDigits(const RealDigits& r, std::int64_t from, std::int64_t last, Rec
 
 // E from the digit string: any finite value, any parameters, cut at the record's capacity.
 [[gnu::cold]] void exponentFromDigitString(double value, const DataEdit& edit, Record& record) {
-    const std::int64_t w = atLeastZero(edit.w);
     const std::int64_t d = atLeastZero(edit.d);
     const std::int64_t e = atLeastZero(edit.e);
     RealDigits r = realDigits(value);
@@ -104,14 +111,8 @@ void appendDigits(const RealDigits& r, std::int64_t from, std::int64_t last, Rec
     const bool letter = exponentDigits <= e;
     const std::int64_t shownDigits = letter ? e : e + 1;
     const std::int64_t length = (r.negative ? 1 : 0) + 1 + d + (letter ? 1 : 0) + 1 + shownDigits;
-    if (length > w) {
-        asterisks(edit, record);
+    if (!beginField(edit, length, r.negative, record)) {
         return;
-    }
-
-    record.appendRepeated(' ', w - length);
-    if (r.negative) {
-        record.append('-');
     }
     record.append('.');
     appendDigits(r, 1, d, record);

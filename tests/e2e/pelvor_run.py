@@ -69,3 +69,13 @@ GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 def golden(name):
     with open(os.path.join(GOLDEN, name), "rb") as f:
         return f.read()
+
+
+def stdin_sources(data):
+    """The same bytes through a pipe and from a redirected file."""
+    yield "pipe", data
+    f = tempfile.TemporaryFile()
+    f.write(data)
+    f.seek(0)
+    yield "file", f
+    f.close()

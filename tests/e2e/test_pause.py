@@ -15,7 +15,7 @@ import tempfile
 import termios
 import unittest
 
-from pelvor_run import command, golden, run
+from pelvor_run import command, golden, run, stdin_sources
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
 STOP = b"Stop - Program terminated.\r\n"
@@ -29,15 +29,6 @@ def reply_of(n):
     tail = b"; echo X"
     return b": " + b"p" * (n - 2 - len(tail)) + tail
 
-
-def stdin_sources(data):
-    """The same bytes as a pipe and as a redirected file."""
-    yield "pipe", data
-    f = tempfile.TemporaryFile()
-    f.write(data)
-    f.seek(0)
-    yield "file", f
-    f.close()
 
 
 class PauseTest(unittest.TestCase):

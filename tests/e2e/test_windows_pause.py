@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import unittest
 
-from pelvor_run import command, golden, run
+from pelvor_run import command, golden, run, stdin_sources
 
 WINDOWS = os.environ.get("PELVOR_SYSTEM") == "windows"
 
@@ -46,15 +46,6 @@ def with_interpreter():
         return None
     return windows_program([("ComSpec", None), ("COMSPEC", SYSTEM_CMD)])
 
-
-def stdin_sources(data):
-    """The same bytes through a pipe and from a redirected file."""
-    yield "pipe", data
-    f = tempfile.TemporaryFile()
-    f.write(data)
-    f.seek(0)
-    yield "file", f
-    f.close()
 
 
 def echo_reply(length):

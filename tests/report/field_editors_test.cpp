@@ -1,4 +1,5 @@
 #include "report/field_editors.hpp"
+#include "tests/report/records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,10 @@
 
 namespace pelvor::report {
 namespace {
+
+using testing::integer;
+using testing::real;
+using testing::text;
 
 // "F12.8", "E12.4E3", "I4.3", "A5": the descriptor as a format would write it.
 DataEdit parseEdit(std::string_view text) {
@@ -67,16 +72,6 @@ struct Field {
     const char* descriptor;
     const char* shown;
 };
-
-OutputItem real(double v) {
-    return OutputItem::ofReal(v);
-}
-OutputItem integer(std::int32_t v) {
-    return OutputItem::ofInteger(v);
-}
-OutputItem text(std::string_view t) {
-    return OutputItem::ofText(t);
-}
 
 void expectFields(const std::vector<Field>& fields) {
     for (const Field& f : fields) {

@@ -8,15 +8,15 @@
 
 #include "report/program_formats.hpp"
 #include "report/record.hpp"
+#include "tests/report/records.hpp"
 
 namespace pelvor::report {
 namespace {
 
-class Records final : public RecordSink {
-public:
-    void putRecord(std::string_view record) override { records.emplace_back(record); }
-    std::vector<std::string> records;
-};
+using testing::integer;
+using testing::real;
+using testing::Records;
+using testing::text;
 
 std::vector<std::string> render(Format format, const std::vector<OutputItem>& items) {
     Records sink;
@@ -31,16 +31,6 @@ std::vector<std::string> render(const ConstantFormat& format,
     formatRecords(format, items, sink);
     EXPECT_EQ(sink.records, render(format.bytes, items));
     return sink.records;
-}
-
-OutputItem real(double v) {
-    return OutputItem::ofReal(v);
-}
-OutputItem integer(std::int32_t v) {
-    return OutputItem::ofInteger(v);
-}
-OutputItem text(std::string_view t) {
-    return OutputItem::ofText(t);
 }
 
 const std::vector<OutputItem> headings{text("k"),  text("x1"),    text("x2"),   text("x3"),

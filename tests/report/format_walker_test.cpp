@@ -9,17 +9,14 @@
 
 #include "report/format_records.hpp"
 #include "report/program_formats.hpp"
+#include "tests/report/records.hpp"
 
 namespace pelvor::report {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+using testing::Records;
 
-class Records final : public RecordSink {
-public:
-    void putRecord(std::string_view record) override { records.emplace_back(record); }
-    std::vector<std::string> records;
-};
+using Bytes = std::vector<std::uint8_t>;
 
 std::string describe(const DataEdit& e) {
     const std::string w = std::to_string(e.w);

@@ -1,4 +1,5 @@
 #include "report/list_directed.hpp"
+#include "tests/report/records.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,20 +9,13 @@
 namespace pelvor::report {
 namespace {
 
-class Records final : public RecordSink {
-public:
-    void putRecord(std::string_view record) override { records.emplace_back(record); }
-    std::vector<std::string> records;
-};
+using testing::Records;
+using testing::text;
 
 std::vector<std::string> render(const std::vector<OutputItem>& items) {
     Records sink;
     listDirectedRecords(items, sink);
     return sink.records;
-}
-
-OutputItem text(std::string_view t) {
-    return OutputItem::ofText(t);
 }
 
 using Lines = std::vector<std::string>;
