@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "fuzz/shown_bytes.hpp"
-#include "runtime/console_input.hpp"
+#include "program/console_input.hpp"
 
 namespace {
 

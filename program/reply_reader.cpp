@@ -1,7 +1,7 @@
-#include "runtime/reply_reader.hpp"
+#include "program/reply_reader.hpp"
 
 #include "platform/console.hpp"
-#include "runtime/console_input.hpp"
+#include "program/console_input.hpp"
 #include "runtime/io_error.hpp"
 
 namespace pelvor::runtime {

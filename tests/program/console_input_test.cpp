@@ -1,7 +1,7 @@
 // The reply's line logic: lines from a file or a pipe through the console buffer, fed in read-sized
 // chunks exactly as a descriptor would deliver them, and the reply from one device read.
 
-#include "runtime/console_input.hpp"
+#include "program/console_input.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "runtime/pause_and_stop.hpp"
+#include "program/pause_and_stop.hpp"
 
 #include <array>
 
 #include "report/screen.hpp"
-#include "runtime/command_line.hpp"
+#include "program/pause_command.hpp"
 #include "runtime/end_program.hpp"
-#include "runtime/reply_reader.hpp"
+#include "program/reply_reader.hpp"
 
 namespace pelvor::runtime {
 

@@ -1,7 +1,7 @@
 // The pause's command, run for real by the system's interpreter from this test process, which
 // plays the program: what the command inherits, and that it is waited for.
 
-#include "runtime/command_line.hpp"
+#include "program/pause_command.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "runtime/command_line.hpp"
+#include "program/pause_command.hpp"
 
 #include <array>
 #include <cstring>

@@ -1,13 +1,13 @@
-#include "runtime/startup.hpp"
+#include "program/startup.hpp"
 
 #include "platform/console.hpp"
 #include "platform/signals.hpp"
 #include "report/report_file.hpp"
 #include "report/units.hpp"
-#include "report/write_line.hpp"
+#include "program/write_line.hpp"
 #include "runtime/end_program.hpp"
 #include "runtime/math_error.hpp"
-#include "runtime/pause_and_stop.hpp"
+#include "program/pause_and_stop.hpp"
 #include "runtime/termination_signals.hpp"
 #include "solver/driver.hpp"
 

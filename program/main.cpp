@@ -1,4 +1,4 @@
-#include "runtime/startup.hpp"
+#include "program/startup.hpp"
 
 int main() {
     pelvor::runtime::startUp();

@@ -1,4 +1,4 @@
-#include "report/write_line.hpp"
+#include "program/write_line.hpp"
 
 #include <array>
 #include <span>

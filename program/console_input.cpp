@@ -1,4 +1,4 @@
-#include "runtime/console_input.hpp"
+#include "program/console_input.hpp"
 
 #include <algorithm>
 
