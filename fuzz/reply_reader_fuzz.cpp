@@ -28,14 +28,14 @@
 
 namespace {
 
-using pelvor::runtime::consoleBufferSize;
-using pelvor::runtime::ConsoleInput;
-using pelvor::runtime::deviceReadSize;
-using pelvor::runtime::deviceReply;
-using pelvor::runtime::deviceReplyLimit;
-using pelvor::runtime::endOfText;
-using pelvor::runtime::LineRead;
-using pelvor::runtime::LineStatus;
+using pelvor::program::consoleBufferSize;
+using pelvor::program::ConsoleInput;
+using pelvor::program::deviceReadSize;
+using pelvor::program::deviceReply;
+using pelvor::program::deviceReplyLimit;
+using pelvor::program::endOfText;
+using pelvor::program::LineRead;
+using pelvor::program::LineStatus;
 
 [[noreturn]] void mismatch(const char* what, const std::string& detail = {}) {
     std::fprintf(stderr, "reply reader mismatch: %s %s\n", what, detail.c_str());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 
 namespace {
 
@@ -95,4 +95,4 @@ LineRead ConsoleInput::readLine(std::span<char> reply) {
     }
 }
 
-} // namespace pelvor::runtime
+} // namespace pelvor::program

@@ -11,7 +11,7 @@
 #include <span>
 #include <string_view>
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 
 inline constexpr std::size_t consoleBufferSize = 132;
 
@@ -77,4 +77,4 @@ private:
     bool ended_ = false;
 };
 
-} // namespace pelvor::runtime
+} // namespace pelvor::program

@@ -1,5 +1,6 @@
 #include "program/startup.hpp"
+#include "solver/driver.hpp"
 
 int main() {
-    pelvor::runtime::startUp();
+    pelvor::program::startUp(pelvor::solver::fixedSystem());
 }

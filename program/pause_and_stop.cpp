@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "report/screen.hpp"
 #include "program/pause_command.hpp"
-#include "runtime/end_program.hpp"
 #include "program/reply_reader.hpp"
+#include "report/screen.hpp"
+#include "runtime/end_program.hpp"
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 
 namespace {
 
@@ -43,13 +43,13 @@ void pauseForUser(std::string_view text) {
     // One character is taken for a keystroke meant to continue, not for a command.
     const std::string_view command = withoutTrailingBlanks(std::string_view(reply.data(), count));
     if (command.size() >= 2) {
-        runCommandLine(command);
+        runPauseCommand(command);
     }
 }
 
 void stopProgram(std::string_view text) {
     showMessage(text, stopMessage);
-    endProgram(0);
+    runtime::endProgram(0);
 }
 
-} // namespace pelvor::runtime
+} // namespace pelvor::program

@@ -5,7 +5,7 @@
 
 #include "platform/interpreter.hpp"
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 
 namespace {
 
@@ -15,7 +15,7 @@ std::array<char, maxArgumentText> argumentText;
 
 } // namespace
 
-void runCommandLine(std::string_view reply) {
+void runPauseCommand(std::string_view reply) {
     // The interpreter cannot be handed a longer argument text, so such a reply is not run, and
     // that is no failure worth a word.
     if (reply.size() > maxArgumentText - commandSwitch.size()) {
@@ -27,4 +27,4 @@ void runCommandLine(std::string_view reply) {
         std::string_view(argumentText.data(), commandSwitch.size() + reply.size()), reply);
 }
 
-} // namespace pelvor::runtime
+} // namespace pelvor::program

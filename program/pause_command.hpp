@@ -3,13 +3,13 @@
 
 #include <string_view>
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 
 // The interpreter's argument text is " /c " and the reply, at most 125 characters: a reply of
 // more than 121 characters is not run. The command runs with the program's environment and
 // standard handles and is waited for; any failure is silent.
 inline constexpr std::size_t maxArgumentText = 125;
 
-void runCommandLine(std::string_view reply);
+void runPauseCommand(std::string_view reply);
 
-} // namespace pelvor::runtime
+} // namespace pelvor::program

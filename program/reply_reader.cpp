@@ -4,7 +4,7 @@
 #include "program/console_input.hpp"
 #include "runtime/io_error.hpp"
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 
 namespace {
 
@@ -44,11 +44,11 @@ std::size_t readReply(std::span<char, replyCapacity> buffer) {
     case LineStatus::line:
         break;
     case LineStatus::endOfInput:
-        reportIoError(IoError::endOfInput, consoleName);
+        runtime::reportIoError(runtime::IoError::endOfInput, consoleName);
     case LineStatus::readFailed:
-        reportIoError(IoError::readFailed, consoleName);
+        runtime::reportIoError(runtime::IoError::readFailed, consoleName);
     }
     return line.count;
 }
 
-} // namespace pelvor::runtime
+} // namespace pelvor::program

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <span>
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 
 inline constexpr std::size_t replyCapacity = 128;
 
@@ -13,4 +13,4 @@ inline constexpr std::size_t replyCapacity = 128;
 // pipe: through the 132-byte console buffer. Input at its end reports F6501, a failed read F6500.
 std::size_t readReply(std::span<char, replyCapacity> buffer);
 
-} // namespace pelvor::runtime
+} // namespace pelvor::program

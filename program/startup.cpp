@@ -2,16 +2,16 @@
 
 #include "platform/console.hpp"
 #include "platform/signals.hpp"
+#include "program/pause_and_stop.hpp"
+#include "program/write_line.hpp"
 #include "report/report_file.hpp"
 #include "report/units.hpp"
-#include "program/write_line.hpp"
 #include "runtime/end_program.hpp"
 #include "runtime/math_error.hpp"
-#include "program/pause_and_stop.hpp"
 #include "runtime/termination_signals.hpp"
 #include "solver/driver.hpp"
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 
 namespace {
 
@@ -21,25 +21,29 @@ public:
     void openReportFile() override { report::openReportFile(); }
     void writeLine(solver::Device device, solver::LineKind kind,
                    const solver::LineValues& values) override {
-        report::writeLine(device, kind, values);
+        program::writeLine(device, kind, values);
     }
     void closeReportFile() override { report::closeReportFile(); }
-    void pauseForUser() override { runtime::pauseForUser(); }
-    void stopProgram() override { runtime::stopProgram(); }
-    void checkArithmetic() override { checkMathFlags(); }
+    void pauseForUser() override { program::pauseForUser(); }
+    void stopProgram() override { program::stopProgram(); }
+    void checkArithmetic() override { runtime::checkMathFlags(); }
 };
 
 ProgramRequests requests;
 
 } // namespace
 
-void startUp() {
+void prepareRun() {
     platform::guardStandardHandles();
-    armFloatingPoint();
+    runtime::armFloatingPoint();
     platform::ignoreWriteSignals();
-    armTerminationSignals();
+    runtime::armTerminationSignals();
     report::setUpOutput();
-    endProgram(solver::runDriver(solver::fixedSystem(), requests));
 }
 
-} // namespace pelvor::runtime
+void startUp(const solver::System& system) {
+    prepareRun();
+    runtime::endProgram(solver::runDriver(system, requests));
+}
+
+} // namespace pelvor::program

@@ -11,10 +11,11 @@
 #include "report/screen.hpp"
 #include "runtime/current_statement.hpp"
 
-namespace pelvor::report {
+namespace pelvor::program {
 
 namespace {
 
+using report::RecordSink;
 using solver::Device;
 using solver::LineKind;
 using solver::LineValues;
@@ -26,72 +27,65 @@ constexpr std::string_view fileTitle = "Tabla de valores para el m\xE9todo de Ne
 
 class ScreenSink final : public RecordSink {
 public:
-    void putRecord(std::string_view record) override { writeScreenRecord(record); }
+    void putRecord(std::string_view record) override { report::writeScreenRecord(record); }
 };
 
 class ReportFileSink final : public RecordSink {
 public:
-    void putRecord(std::string_view record) override { storeReportRecord(record); }
+    void putRecord(std::string_view record) override { report::storeReportRecord(record); }
 };
 
-OutputItem text(std::string_view t) {
-    return OutputItem::ofText(t);
-}
-OutputItem integer(std::int32_t v) {
-    return OutputItem::ofInteger(v);
-}
-OutputItem real(double v) {
-    return OutputItem::ofReal(v);
-}
+using namespace report::items;
 
 void render(Device device, LineKind kind, const LineValues& v, RecordSink& sink) {
     const bool screen = device == Device::screen;
     switch (kind) {
     case LineKind::TitleLine: {
         const std::array items{text(screen ? screenTitle : fileTitle)};
-        listDirectedRecords(items, sink);
+        report::listDirectedRecords(items, sink);
         return;
     }
     case LineKind::BlankLine:
-        listDirectedRecords({}, sink);
+        report::listDirectedRecords({}, sink);
         return;
     case LineKind::HeadingLine: {
         const std::array items{text("k"),  text("x1"),    text("x2"),   text("x3"),
                                text("x4"), text("Err X"), text("Err F")};
-        formatRecords(screen ? formats::headingScreen : formats::headingFile, items, sink);
+        report::formatRecords(
+            screen ? report::formats::headingScreen : report::formats::headingFile, items, sink);
         return;
     }
     case LineKind::StartRow: {
         const std::array items{integer(v.k), real(v.x[0]), real(v.x[1]), real(v.x[2]),
                                real(v.x[3])};
-        formatRecords(formats::startRow, items, sink);
+        report::formatRecords(report::formats::startRow, items, sink);
         return;
     }
     case LineKind::IterationRow: {
         const std::array items{integer(v.k), real(v.x[0]), real(v.x[1]), real(v.x[2]),
                                real(v.x[3]), real(v.errX), real(v.errF)};
-        formatRecords(formats::iterationRow, items, sink);
+        report::formatRecords(report::formats::iterationRow, items, sink);
         return;
     }
     case LineKind::SolutionHeading: {
         const std::array items{text("Solucion del sistema")};
-        listDirectedRecords(items, sink);
+        report::listDirectedRecords(items, sink);
         return;
     }
     case LineKind::SolutionLine: {
         const std::array items{text("x("), integer(v.i), text(")="),
                                real(v.x[static_cast<std::size_t>(v.i - 1)])};
-        formatRecords(formats::solutionLine, items, sink);
+        report::formatRecords(report::formats::solutionLine, items, sink);
         return;
     }
     case LineKind::StepErrorLine: {
         const std::array items{text("Error de X ="), real(v.errX)};
-        formatRecords(formats::errorLine, items, sink);
+        report::formatRecords(report::formats::errorLine, items, sink);
         return;
     }
     case LineKind::ResidualErrorLine: {
         const std::array items{text("Error de F ="), real(v.errF)};
-        formatRecords(formats::errorLine, items, sink);
+        report::formatRecords(report::formats::errorLine, items, sink);
         return;
     }
     }
@@ -105,10 +99,10 @@ void writeLine(Device device, LineKind kind, const LineValues& values) {
         ScreenSink sink;
         render(device, kind, values, sink);
     } else {
-        beginReportStatement();
+        report::beginReportStatement();
         ReportFileSink sink;
         render(device, kind, values, sink);
     }
 }
 
-} // namespace pelvor::report
+} // namespace pelvor::program

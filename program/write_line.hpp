@@ -3,9 +3,9 @@
 
 #include "solver/output_requests.hpp"
 
-namespace pelvor::report {
+namespace pelvor::program {
 
 // Renders the line kind's statement into its records and writes each to the device.
 void writeLine(solver::Device device, solver::LineKind kind, const solver::LineValues& values);
 
-} // namespace pelvor::report
+} // namespace pelvor::program

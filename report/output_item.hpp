@@ -21,4 +21,17 @@ struct OutputItem {
     static constexpr OutputItem ofReal(double v) { return {Kind::real, 0, {}, v}; }
 };
 
+// The items in short, for code that builds a statement's item list: `using namespace items;`.
+namespace items {
+constexpr OutputItem text(std::string_view t) {
+    return OutputItem::ofText(t);
+}
+constexpr OutputItem integer(std::int32_t v) {
+    return OutputItem::ofInteger(v);
+}
+constexpr OutputItem real(double v) {
+    return OutputItem::ofReal(v);
+}
+} // namespace items
+
 } // namespace pelvor::report

@@ -7,6 +7,7 @@ if(WIN32)
     return()
 endif()
 add_library(pelvor_lower_nofile MODULE ${CMAKE_CURRENT_LIST_DIR}/lower_nofile.cpp)
+target_link_libraries(pelvor_lower_nofile PRIVATE pelvor_flags)
 target_compile_options(pelvor_lower_nofile PRIVATE -fno-sanitize=all)
 target_link_options(pelvor_lower_nofile PRIVATE -fno-sanitize=all)
 # The tests are registered after this file is read: their environment is extended at the end of

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 namespace {
 
 using namespace std::string_literals;
@@ -242,4 +242,4 @@ TEST(DeviceReply, IsTheLineWithoutItsLineEndAtMost126Characters) {
 }
 
 } // namespace
-} // namespace pelvor::runtime
+} // namespace pelvor::program

@@ -14,7 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 namespace {
 
 class CommandLine : public testing::Test {
@@ -73,7 +73,7 @@ TEST_F(CommandLine, TheCommandGetsDefaultSignalsAndAnEmptyMask) {
     sigaddset(&held, SIGINT);
     ASSERT_EQ(::sigprocmask(SIG_BLOCK, &held, &savedMask), 0);
 
-    runCommandLine("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > " + path("status"));
+    runPauseCommand("exec grep -E '^Sig(Ign|Blk)' /proc/self/status > " + path("status"));
 
     ::sigprocmask(SIG_SETMASK, &savedMask, nullptr);
     for (int i = 0; i < 5; ++i) {
@@ -91,8 +91,8 @@ TEST_F(CommandLine, FloatingPointTrapsDoNotReachTheCommand) {
     // The program runs with invalid operation, division by zero and overflow trapping; a command
     // computing an overflow must get infinity, not die of the program's settings.
     ASSERT_NE(::feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), -1);
-    runCommandLine("/usr/bin/python3 -c 'import sys; print(float(sys.argv[1]) * 10)' 1e308 > " +
-                   path("product"));
+    runPauseCommand("/usr/bin/python3 -c 'import sys; print(float(sys.argv[1]) * 10)' 1e308 > " +
+                    path("product"));
     ::fedisableexcept(FE_ALL_EXCEPT);
     ::feclearexcept(FE_ALL_EXCEPT);
     EXPECT_EQ(contents(path("product")), "inf\n");
@@ -108,7 +108,7 @@ TEST_F(CommandLine, WaitsForTheCommandThroughInterruptions) {
     struct sigaction saved {};
     ASSERT_EQ(::sigaction(SIGUSR1, &note, &saved), 0);
 
-    runCommandLine("kill -USR1 $PPID; kill -USR1 $PPID; echo done > " + path("marker"));
+    runPauseCommand("kill -USR1 $PPID; kill -USR1 $PPID; echo done > " + path("marker"));
 
     ::sigaction(SIGUSR1, &saved, nullptr);
     EXPECT_EQ(contents(path("marker")), "done\n");
@@ -118,15 +118,15 @@ TEST_F(CommandLine, WaitsForTheCommandThroughInterruptions) {
 }
 
 TEST_F(CommandLine, AReplyBeginningWithADashIsACommandNotOptions) {
-    runCommandLine("-e 2>/dev/null; echo ran > " + path("marker"));
+    runPauseCommand("-e 2>/dev/null; echo ran > " + path("marker"));
     EXPECT_EQ(contents(path("marker")), "ran\n");
 }
 
 TEST_F(CommandLine, TheReplyIsOneCommandLineForTheInterpreter) {
     // Quotes, redirections and several commands: the interpreter sees the reply as it was typed.
-    runCommandLine("cd '" + dir_ + "' && printf '%s|' \"a  b\" c > out; echo $((6*7)) >> out");
+    runPauseCommand("cd '" + dir_ + "' && printf '%s|' \"a  b\" c > out; echo $((6*7)) >> out");
     EXPECT_EQ(contents(path("out")), "a  b|c|42\n");
 }
 
 } // namespace
-} // namespace pelvor::runtime
+} // namespace pelvor::program

@@ -1,5 +1,6 @@
-// A small program linked with the real run-time, for tests that must watch a process end: the
-// floating-point traps, the error reports, the end-of-run sequence and the termination signals.
+// A small program linked with the real run-time and started as the program starts
+// (program/startup.hpp), for tests that must watch a process end: the floating-point traps, the
+// error reports, the end-of-run sequence and the termination signals.
 //
 //   runtime_probe SCENARIO [ARGUMENTS...]
 //
@@ -16,16 +17,14 @@
 #include <string_view>
 
 #include "platform/console.hpp"
-#include "platform/signals.hpp"
+#include "program/startup.hpp"
+#include "program/write_line.hpp"
 #include "report/report_file.hpp"
 #include "report/screen.hpp"
-#include "report/units.hpp"
-#include "program/write_line.hpp"
 #include "runtime/current_statement.hpp"
 #include "runtime/end_program.hpp"
 #include "runtime/io_error.hpp"
 #include "runtime/math_error.hpp"
-#include "program/pause_and_stop.hpp"
 #include "runtime/termination_signals.hpp"
 #include "solver/crout_lu.hpp"
 #include "solver/driver.hpp"
@@ -51,30 +50,9 @@ double number(const char* text) {
     return std::strtod(text, nullptr);
 }
 
-// Start-up as the program does it, without the driver.
-void armAll() {
-    runtime::armFloatingPoint();
-    platform::ignoreWriteSignals();
-    runtime::armTerminationSignals();
-    report::setUpOutput();
-}
-
-// The driver's requests served by the real devices, the pause and the stop, as in the program.
-class RealRequests final : public solver::OutputRequests {
-public:
-    void openReportFile() override { report::openReportFile(); }
-    void writeLine(Device device, LineKind kind, const LineValues& values) override {
-        report::writeLine(device, kind, values);
-    }
-    void closeReportFile() override { report::closeReportFile(); }
-    void pauseForUser() override { runtime::pauseForUser(); }
-    void stopProgram() override { runtime::stopProgram(); }
-    void checkArithmetic() override { runtime::checkMathFlags(); }
-};
-
 void writeBoth(LineKind kind, const LineValues& values) {
-    report::writeLine(Device::reportFile, kind, values);
-    report::writeLine(Device::screen, kind, values);
+    program::writeLine(Device::reportFile, kind, values);
+    program::writeLine(Device::screen, kind, values);
 }
 
 // The table's head, the start row and rows 1 to rows, in the report file and on the screen.
@@ -131,11 +109,6 @@ void onesJacobian(const solver::Vector&, solver::Matrix& jac) {
     for (int i = 2; i <= 4; ++i) {
         jac[solver::at(i, i)] = 2.0;
     }
-}
-
-[[noreturn]] void runDriverOn(const solver::System& system) {
-    static RealRequests requests;
-    runtime::endProgram(solver::runDriver(system, requests));
 }
 
 runtime::Statement statementNamed(std::string_view name) {
@@ -211,14 +184,14 @@ int main(int argc, char** argv) {
 
     // div A B | mul A B | narrow A: one operation under the program's traps, then its result.
     if (scenario == "div" || scenario == "mul" || scenario == "narrow") {
-        armAll();
+        program::prepareRun();
         const double result = compute(scenario, number(arg(1)), number(arg(2)));
         sayNumber(result);
         runtime::endProgram(0);
     }
     // intdiv A B: an integer division, which the program itself never does.
     if (scenario == "intdiv") {
-        armAll();
+        program::prepareRun();
         sayNumber(integerQuotient(std::atoi(arg(1)), std::atoi(arg(2))));
         runtime::endProgram(0);
     }
@@ -236,25 +209,25 @@ int main(int argc, char** argv) {
     // is computed.
     if (scenario == "stale") {
         (void)compute("div", number(arg(1)), number(arg(2)));
-        armAll();
+        program::prepareRun();
         sayNumber(compute("div", number(arg(3)), number(arg(4))));
         runtime::endProgram(0);
     }
     // rounding A B: A/B after start-up, begun with the rounding set upwards.
     if (scenario == "rounding") {
         std::fesetround(FE_UPWARD);
-        armAll();
+        program::prepareRun();
         sayNumber(compute("div", number(arg(1)), number(arg(2))));
         runtime::endProgram(0);
     }
     // report CODE: the floating-point report for CODE, as the trap handler makes it.
     if (scenario == "report") {
-        armAll();
+        program::prepareRun();
         runtime::reportMathError(static_cast<int>(std::strtol(arg(1), nullptr, 0)));
     }
     // fpe-signal: a SIGFPE sent to the process rather than raised by an operation.
     if (scenario == "fpe-signal") {
-        armAll();
+        program::prepareRun();
         std::raise(SIGFPE);
         say("survived");
         runtime::endProgram(0);
@@ -262,7 +235,7 @@ int main(int argc, char** argv) {
     // pivot ROWS P: the table with ROWS rows, then the factorization of a matrix whose first
     // pivot is P; with a nonzero P the run ends normally.
     if (scenario == "pivot") {
-        armAll();
+        program::prepareRun();
         writeTable(std::atoi(arg(1)));
         zeroPivot = number(arg(2));
         solver::Matrix a{};
@@ -272,33 +245,30 @@ int main(int argc, char** argv) {
     }
     // table ROWS: the table with ROWS rows, then a stop-like end with status 0.
     if (scenario == "table") {
-        armAll();
+        program::prepareRun();
         writeTable(std::atoi(arg(1)));
         runtime::endProgram(0);
     }
     // driver-pivot P: the driver on a system whose Jacobian has the first pivot P.
     if (scenario == "driver-pivot") {
-        armAll();
         zeroPivot = number(arg(1));
         static const solver::System system{halvingResidual, onesJacobian, {1.0, 1.0, 1.0, 1.0}};
-        runDriverOn(system);
+        program::startUp(system);
     }
     // driver-zero LIMIT: the driver on the halving system; LIMIT 0 never reaches zero.
     if (scenario == "driver-zero") {
-        armAll();
         halvingLimit = number(arg(1));
         static const solver::System system{halvingResidual, identity, {1.0, 1.0, 1.0, 1.0}};
-        runDriverOn(system);
+        program::startUp(system);
     }
     // driver-converge: the driver on a system that converges in its second step.
     if (scenario == "driver-converge") {
-        armAll();
         static const solver::System system{shiftedResidual, identity, {1.5, 1.25, 1.0, 0.75}};
-        runDriverOn(system);
+        program::startUp(system);
     }
     // io STATEMENT CODE UNIT: an open screen line, then the I/O error report.
     if (scenario == "io") {
-        armAll();
+        program::prepareRun();
         report::writeScreenRecord(" partial");
         runtime::currentStatement = statementNamed(arg(1));
         runtime::reportIoError(static_cast<runtime::IoError>(std::atoi(arg(2))), arg(3));
@@ -318,7 +288,7 @@ int main(int argc, char** argv) {
     }
     // wait ROWS: the table, "ready", then a read of standard input that only a signal ends.
     if (scenario == "wait") {
-        armAll();
+        program::prepareRun();
         writeTable(std::atoi(arg(1)));
         say("ready");
         std::array<char, 16> input{};
@@ -328,7 +298,7 @@ int main(int argc, char** argv) {
     }
     // held DEPTH SIGNAL: the signal raised inside DEPTH nested holds.
     if (scenario == "held") {
-        armAll();
+        program::prepareRun();
         runtime::registerEndRoutine(newerRoutine);
         const int depth = std::atoi(arg(1));
         const int signal = std::atoi(arg(2));
@@ -350,7 +320,7 @@ int main(int argc, char** argv) {
     }
     // signal-in-end SIGNAL: an end routine raises SIGNAL while the end runs.
     if (scenario == "signal-in-end") {
-        armAll();
+        program::prepareRun();
         runtime::registerEndRoutine(olderRoutine);
         runtime::registerEndRoutine(signallingRoutine);
         signalInEnd = std::atoi(arg(1));
@@ -358,15 +328,15 @@ int main(int argc, char** argv) {
     }
     // raise SIGNAL: a termination signal outside any hold and any end.
     if (scenario == "raise") {
-        armAll();
+        program::prepareRun();
         std::raise(std::atoi(arg(1)));
         say("survived");
         runtime::endProgram(0);
     }
     // screen: the title on the screen, for a standard output that cannot take it.
     if (scenario == "screen") {
-        armAll();
-        report::writeLine(Device::screen, LineKind::TitleLine, LineValues{});
+        program::prepareRun();
+        program::writeLine(Device::screen, LineKind::TitleLine, LineValues{});
         say("survived");
         runtime::endProgram(0);
     }

@@ -1,7 +1,6 @@
 #pragma once
 // What the formatter's tests share: a sink that keeps every record, and items in short.
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,14 +19,8 @@ public:
     std::vector<std::string> records;
 };
 
-inline OutputItem real(double v) {
-    return OutputItem::ofReal(v);
-}
-inline OutputItem integer(std::int32_t v) {
-    return OutputItem::ofInteger(v);
-}
-inline OutputItem text(std::string_view t) {
-    return OutputItem::ofText(t);
-}
+using report::items::integer;
+using report::items::real;
+using report::items::text;
 
 } // namespace pelvor::testing
