@@ -8,11 +8,6 @@ root=$PWD
 
 say() { echo "windows.sh: $*"; }
 
-# Unit test executables left out here by name, so that any other that stops building is a
-# failure. None: the test sources that use POSIX process calls are left out of the Windows build
-# by tests/CMakeLists.txt, and every executable is built from the rest.
-posix_only_tests=()
-
 # Free space first: the tools take about 1.5 GB, a wine prefix about 700 MB, the build the rest.
 need_mb=3072
 for dir in / "$root"; do
@@ -48,21 +43,13 @@ trap 'wineserver -k || true' EXIT
 
 cmake --preset windows
 
-unit_tests=()
-for dir in tests/*/; do
-    name=$(basename "$dir")_tests
-    compgen -G "${dir}*_test.cpp" >/dev/null || continue
-    if [[ " ${posix_only_tests[*]} " == *" $name "* ]]; then
-        say "NOT BUILT for Windows: $name (POSIX-only test sources)"
-        continue
-    fi
-    unit_tests+=("$name")
-done
-cmake --build --preset windows --target pelvor runtime_probe "${unit_tests[@]}"
+# Everything the build defines: the program, the probe and every unit test executable (test
+# sources that use POSIX process calls are left out of the Windows build by tests/CMakeLists.txt),
+# so any that stops building is a failure.
+cmake --build --preset windows
 
 # The unit tests under wine; the end-to-end tests are run below, with the command for wine.
-left_out=$(IFS='|'; echo "${posix_only_tests[*]}")
-ctest --preset windows -E "^e2e\.|^($left_out)_NOT_BUILT\$"
+ctest --preset windows -E "^e2e\."
 
 run_e2e() {
     local log

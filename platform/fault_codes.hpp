@@ -1,5 +1,6 @@
 #pragma once
-// The codes the floating-point traps are reported with: the exit status is the code itself.
+// The floating-point fault codes, 0x81 to 0x8C: the traps are reported with them (M6101 to M6112)
+// and the exit status is the code itself.
 
 namespace pelvor::platform::faultCode {
 

@@ -2,13 +2,12 @@
 
 #include "platform/console.hpp"
 #include "program/console_input.hpp"
+#include "report/screen.hpp"
 #include "runtime/io_error.hpp"
 
 namespace pelvor::program {
 
 namespace {
-
-constexpr std::string_view consoleName = "CON";
 
 long readFromStandardInput(void*, std::span<char> into) {
     return platform::readStandardInput(into);
@@ -44,9 +43,9 @@ std::size_t readReply(std::span<char, replyCapacity> buffer) {
     case LineStatus::line:
         break;
     case LineStatus::endOfInput:
-        runtime::reportIoError(runtime::IoError::endOfInput, consoleName);
+        runtime::reportIoError(runtime::IoError::endOfInput, report::consoleName);
     case LineStatus::readFailed:
-        runtime::reportIoError(runtime::IoError::readFailed, consoleName);
+        runtime::reportIoError(runtime::IoError::readFailed, report::consoleName);
     }
     return line.count;
 }

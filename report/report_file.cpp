@@ -28,8 +28,6 @@ struct ReportUnit {
 };
 ReportUnit unit;
 
-constexpr char fileName[] = "pelvor.doc";
-
 [[noreturn]] void failOpen(IoStatus status) {
     IoError code = IoError::invalidRequest;
     switch (status) {
@@ -58,13 +56,7 @@ constexpr char fileName[] = "pelvor.doc";
 }
 
 [[noreturn]] void failWrite(IoStatus status) {
-    IoError code = IoError::writeFailed;
-    if (status == IoStatus::diskFull) {
-        code = IoError::diskFull;
-    } else if (status == IoStatus::accessDenied) {
-        code = IoError::writeAccessDenied;
-    }
-    runtime::reportIoError(code, reportFileName);
+    runtime::reportWriteFailure(status, reportFileName);
 }
 
 void writeOut(std::size_t count) {
@@ -91,12 +83,12 @@ void store(std::string_view bytes) {
 }
 
 IoStatus openExisting() {
-    IoStatus status = platform::openFile(fileName, FileAccess::readWrite, unit.handle);
+    IoStatus status = platform::openFile(reportFileName, FileAccess::readWrite, unit.handle);
     if (status == IoStatus::accessDenied) {
-        status = platform::openFile(fileName, FileAccess::readOnly, unit.handle);
+        status = platform::openFile(reportFileName, FileAccess::readOnly, unit.handle);
         unit.readOnly = status == IoStatus::ok;
         if (status == IoStatus::accessDenied) {
-            status = platform::openFile(fileName, FileAccess::writeOnly, unit.handle);
+            status = platform::openFile(reportFileName, FileAccess::writeOnly, unit.handle);
         }
     }
     return status;
@@ -108,8 +100,8 @@ void openReportFile() {
     runtime::currentStatement = runtime::Statement::open;
     runtime::SignalHold hold;
     unit = ReportUnit{};
-    if (!platform::fileExists(fileName)) {
-        const IoStatus created = platform::createFile(fileName, unit.handle);
+    if (!platform::fileExists(reportFileName)) {
+        const IoStatus created = platform::createFile(reportFileName, unit.handle);
         if (created == IoStatus::ok) {
             unit.state = UnitState::openForWriting; // nothing old to discard
             return;
@@ -175,10 +167,6 @@ void closeReportFile() {
     if (status != IoStatus::ok) {
         failWrite(status);
     }
-}
-
-bool reportFileConnected() {
-    return unit.state != UnitState::closed;
 }
 
 } // namespace pelvor::report

@@ -9,7 +9,8 @@
 
 namespace pelvor::report {
 
-inline constexpr std::string_view reportFileName = "pelvor.doc";
+// A string literal, so the name is also the null-terminated path the platform opens.
+inline constexpr char reportFileName[] = "pelvor.doc";
 inline constexpr std::size_t reportBufferSize = 1024;
 
 // Connects unit 20 to "pelvor.doc": creates it when missing; otherwise opens it read-write without
@@ -24,7 +25,5 @@ void storeReportRecord(std::string_view record);
 
 // Writes out what the buffer holds, closes the file and keeps it. Does nothing when closed.
 void closeReportFile();
-
-bool reportFileConnected();
 
 } // namespace pelvor::report

@@ -11,7 +11,6 @@ namespace pelvor::report {
 namespace {
 
 constexpr std::size_t screenRecordSize = 132;
-constexpr std::string_view consoleName = "CON";
 
 struct Screen {
     bool written = false;
@@ -43,13 +42,7 @@ void put(std::string_view bytes) {
         return;
     }
     screen.failed = true;
-    runtime::IoError code = runtime::IoError::writeFailed;
-    if (status == platform::IoStatus::diskFull) {
-        code = runtime::IoError::diskFull;
-    } else if (status == platform::IoStatus::accessDenied) {
-        code = runtime::IoError::writeAccessDenied;
-    }
-    runtime::reportIoError(code, consoleName);
+    runtime::reportWriteFailure(status, consoleName);
 }
 
 } // namespace
@@ -81,16 +74,6 @@ void finishScreenLine() {
     if (screen.written) {
         put("\r\n");
     }
-}
-
-void closeScreen() {
-    if (screen.written) {
-        put("\r\n");
-    }
-}
-
-bool screenWritten() {
-    return screen.written;
 }
 
 } // namespace pelvor::report

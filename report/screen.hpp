@@ -9,22 +9,20 @@
 
 namespace pelvor::report {
 
+// The console's unit name in the I/O error reports, for the screen and the pause's reply alike.
+inline constexpr std::string_view consoleName = "CON";
+
 // Writes one record: its advance and its text in one request (a record over 132 characters goes
 // in pieces of 132, the advance only before the first). A failure ends the run with the I/O error
-// report for the unit "CON".
+// report for the unit consoleName.
 void writeScreenRecord(std::string_view record);
 
 // Writes bytes as they are, in one request, with the same failure handling (the pause's prompt
 // and the stop's message).
 void writeScreenText(std::string_view bytes);
 
-// When a screen line is open, ends it with CR LF; it counts as open still (the pause and the stop).
+// When a screen line is open, ends it with CR LF; it counts as open still (the pause, the stop and
+// the end of the run).
 void finishScreenLine();
-
-// At the end of the run: when a screen line is open, ends it with CR LF.
-void closeScreen();
-
-// True from the moment the first screen record has been written.
-bool screenWritten();
 
 } // namespace pelvor::report

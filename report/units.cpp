@@ -14,7 +14,7 @@ void setUpOutput() {
 void closeAllUnits() {
     runtime::currentStatement = runtime::Statement::close;
     closeReportFile();
-    closeScreen();
+    finishScreenLine();
 }
 
 } // namespace pelvor::report

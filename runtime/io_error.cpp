@@ -98,6 +98,16 @@ std::size_t formatIoErrorReport(IoError code, std::string_view unitName, char* o
     return report.used();
 }
 
+void reportWriteFailure(platform::IoStatus status, std::string_view unitName) {
+    IoError code = IoError::writeFailed;
+    if (status == platform::IoStatus::diskFull) {
+        code = IoError::diskFull;
+    } else if (status == platform::IoStatus::accessDenied) {
+        code = IoError::writeAccessDenied;
+    }
+    reportIoError(code, unitName);
+}
+
 void reportIoError(IoError code, std::string_view unitName) {
     // Room for any unit name the program uses; a longer one would be cut, never overrun.
     std::array<char, 256> bytes;

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
+#include "platform/io_status.hpp"
+
 namespace pelvor::runtime {
 
 // The error numbers, shown as "F" and four digits.
@@ -24,6 +26,10 @@ enum class IoError {
 // Writes the report for the current statement to standard error, then endProgram(1).
 // unitName is "pelvor.doc" for the report file and "CON" for the console.
 [[noreturn]] void reportIoError(IoError code, std::string_view unitName);
+
+// A failed write or close of a unit, by how the platform says it failed: access denied, disk full
+// or any other failure. Reports it as reportIoError does.
+[[noreturn]] void reportWriteFailure(platform::IoStatus status, std::string_view unitName);
 
 // The report's bytes, without writing them: for tests and for the report itself.
 // Returns the number of bytes stored into out (at most out's size).

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "platform/console.hpp"
+#include "platform/fault_codes.hpp"
 #include "platform/fpu.hpp"
 #include "runtime/end_program.hpp"
 
@@ -12,12 +13,15 @@ namespace pelvor::runtime {
 
 namespace {
 
-// Indexed by code - 0x81.
+namespace faultCode = platform::faultCode;
+
+// Indexed by code - faultCode::invalid.
 constexpr std::array<std::string_view, 12> reasonTexts{
     "invalid",   "denormal",       "divide by 0",     "overflow",
     "underflow", "inexact",        "unemulated",      "square root",
     "",          "stack overflow", "stack underflow", "explicitly generated",
 };
+static_assert(reasonTexts.size() == faultCode::explicitlyGenerated - faultCode::invalid + 1);
 
 bool trapsLive = false;
 
@@ -38,8 +42,8 @@ void reportMathError(int code) {
     put(bytes.data(), used, "\r\nrun-time error M61");
     put(bytes.data(), used, std::string_view(digits, 2));
     put(bytes.data(), used, ": MATH\r\n- floating-point error: ");
-    if (code >= mathFault::invalid && code <= mathFault::explicitlyGenerated) {
-        put(bytes.data(), used, reasonTexts[static_cast<std::size_t>(code - mathFault::invalid)]);
+    if (code >= faultCode::invalid && code <= faultCode::explicitlyGenerated) {
+        put(bytes.data(), used, reasonTexts[static_cast<std::size_t>(code - faultCode::invalid)]);
     }
     put(bytes.data(), used, "\r\n");
     platform::writeStandardError(std::string_view(bytes.data(), used));

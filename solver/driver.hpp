@@ -1,7 +1,6 @@
 #pragma once
 // The modified Newton iteration: the program's main routine and all of its control logic.
 
-#include <bit>
 #include <cstdint>
 
 #include "solver/output_requests.hpp"
@@ -20,8 +19,9 @@ struct System {
 // The system of test_system.hpp with the start vector (1.5, 1.25, 1.0, 0.75).
 const System& fixedSystem();
 
-// The single-precision value of 1.0e-8 widened exactly to double, slightly below 1.0e-8.
-inline constexpr double tol = std::bit_cast<double>(std::uint64_t{0x3E45798EE0000000});
+// The tolerance is the single-precision constant 1.0E-8 widened to double: both error measures are
+// compared with that value, slightly below 1.0e-8, not with the double nearest 1.0e-8.
+inline constexpr double tol = double{1.0e-8F};
 inline constexpr std::int32_t maxIter = 50;
 inline constexpr std::int32_t pauseAfter = 10;
 

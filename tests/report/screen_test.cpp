@@ -87,14 +87,14 @@ TEST(Screen, CarriageControlSelectsTheAdvance) {
 TEST(Screen, LineEndsComeOnlyWhenALineIsOpen) {
     EXPECT_EQ(screenBytes([] {
                   finishScreenLine();
-                  closeScreen();
+                  finishScreenLine();
               }),
               "");
     EXPECT_EQ(screenBytes([] {
                   writeScreenRecord(" a");
                   finishScreenLine();
                   writeScreenText("Stop\r\n");
-                  closeScreen();
+                  finishScreenLine();
               }),
               "a\r\nStop\r\n\r\n");
 }

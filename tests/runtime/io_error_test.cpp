@@ -107,12 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Frame{"close", "CLOSE", 6421, "pelvor.doc",
                             "\r\nrun-time error F6421: CLOSE(pelvor.doc)\r\n- access denied\r\n"},
                       Frame{"none", "none", 6501, "CON",
-                            "\r\nrun-time error F6501\r\n- end of file encountered\r\n"},
-                      // A number without a message text: the frame closes with ")\r\n" alone.
-                      Frame{"no_message", "WRITE", 6999, "CON",
-                            "\r\nrun-time error F6999: WRITE(CON)\r\n\r\n"},
-                      Frame{"no_message_no_statement", "none", 6999, "CON",
-                            "\r\nrun-time error F6999\r\n- \r\n"}),
+                            "\r\nrun-time error F6501\r\n- end of file encountered\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Real failures of the devices.

@@ -172,23 +172,25 @@ struct Halving {
     }
 };
 
-TEST(Driver, ConvergenceBeforeIterationTenHasNoPause) {
-    Recorder out;
-    runDriver(Halving::convergingIn(4), out);
-    EXPECT_EQ(out.requests, expectedSequence(4, false, true));
-}
-
-TEST(Driver, ConvergenceInIterationTenPausesFirst) {
-    Recorder out;
-    runDriver(Halving::convergingIn(10), out);
-    EXPECT_EQ(out.requests, expectedSequence(10, true, true));
-}
-
-TEST(Driver, NoConvergenceMeansFiftyRowsOnePauseAndTheFileClosed) {
-    Recorder out;
-    runDriver(Halving::convergingIn(60), out);
-    EXPECT_EQ(out.requests, expectedSequence(50, true, false));
-    EXPECT_EQ(out.count("pause"), 1);
+TEST(Driver, ThePauseComesAfterIterationTenOnlyAndNoConvergenceEndsAfterFiftyRows) {
+    struct Case {
+        const char* what;
+        int convergesIn;
+        int rows;
+        bool pause;
+        bool converged;
+    };
+    const Case cases[] = {
+        {"convergence before iteration 10: no pause", 4, 4, false, true},
+        {"convergence in iteration 10: the pause first", 10, 10, true, true},
+        {"no convergence: 50 rows, one pause, the file closed", 60, 50, true, false},
+    };
+    for (const Case& c : cases) {
+        Recorder out;
+        runDriver(Halving::convergingIn(c.convergesIn), out);
+        EXPECT_EQ(out.requests, expectedSequence(c.rows, c.pause, c.converged)) << c.what;
+        EXPECT_EQ(out.count("pause"), c.pause ? 1 : 0) << c.what;
+    }
 }
 
 TEST(Driver, AMeasureEqualToTheToleranceDoesNotPass) {

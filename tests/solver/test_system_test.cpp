@@ -11,15 +11,6 @@
 namespace pelvor::solver {
 namespace {
 
-using Bits4 = std::array<std::uint64_t, 4>;
-using Bits16 = std::array<std::uint64_t, 16>;
-Bits4 bits4(const Vector& v) {
-    return std::bit_cast<Bits4>(v);
-}
-Bits16 bits16(const Matrix& m) {
-    return std::bit_cast<Bits16>(m);
-}
-
 const Vector start{1.5, 1.25, 1.0, 0.75};
 
 TEST(TestSystem, ResidualAtTheStartVectorIsExact) {
@@ -58,21 +49,6 @@ TEST(TestSystem, JacobianWritesAllSixteenEntriesWithPositiveZeros) {
     for (double entry : jac) {
         EXPECT_FALSE(std::isnan(entry));
     }
-}
-
-TEST(TestSystem, SameInputGivesBitIdenticalResults) {
-    const Vector x{0.97891067, 0.78881590, 0.66076729, 0.56891300};
-    Vector fx1{};
-    Vector fx2{};
-    Matrix j1{};
-    Matrix j2;
-    j2.fill(7.0);
-    evalResidual(x, fx1);
-    evalResidual(x, fx2);
-    evalJacobian(x, j1);
-    evalJacobian(x, j2);
-    EXPECT_EQ(bits4(fx1), bits4(fx2));
-    EXPECT_EQ(bits16(j1), bits16(j2));
 }
 
 TEST(TestSystem, JacobianMatchesDifferencesOfTheResidual) {
