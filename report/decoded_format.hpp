@@ -222,10 +222,4 @@ template <std::size_t N> constexpr DecodedDescriptors<N> decodeFormat(Format for
     return decoded;
 }
 
-// A constant format: its byte code and the same descriptors decoded ahead of time.
-struct ConstantFormat {
-    Format bytes;
-    DecodedFormat decoded;
-};
-
 } // namespace pelvor::report

@@ -8,6 +8,9 @@
 // the second (the minimum digits of I) and 2 for the third (the exponent digits of E).
 // The end descriptor 0x1E is followed by a 16-bit little-endian value v: the reversion point lies
 // v bytes before the first byte of v.
+//
+// Any bytes are walked safely (format_walker.hpp); a constant format is also checked when the
+// program is compiled (constant_format.hpp).
 
 #include <cstdint>
 #include <span>

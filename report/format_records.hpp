@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "report/decoded_format.hpp"
+#include "report/constant_format.hpp"
 #include "report/format.hpp"
 #include "report/output_item.hpp"
 #include "report/record_sink.hpp"

@@ -11,11 +11,17 @@
 // of time (decoded_format.hpp): FormatWalker and DecodedFormatWalker walk them alike. An X count
 // below 0 counts as 0.
 //
-// A malformed format stops the statement instead of being followed: a byte past the format's
-// end, a code that is none of A, I, F, E, X, r(, ) and the end, a ) without an open group, more
-// open groups than the stack holds, or a reversion point that leads to the end again without a
-// data descriptor. Every walk is bounded by the format's length: a pass of a group that reaches
-// no data descriptor is not repeated, its remaining passes only owe their blanks.
+// A byte code read at run time may be malformed, and the walk then stops the statement instead of
+// following it: a byte past the format's end, a code that is none of A, I, F, E, X, r(, ) and the
+// end, a ) without an open group, more open groups than the stack holds, or a reversion point
+// that leads to the end again without a data descriptor. The stop drops the statement's remaining
+// items without a word: the record is completed as it stands and nothing is reported. The other
+// silent drop is a record's characters past its capacity (record.hpp). A group still open at the
+// end is closed at reversion. A constant format meets none of this: with any of it, it does not
+// compile (constant_format.hpp).
+//
+// Every walk is bounded by the format's length: a pass of a group that reaches no data descriptor
+// is not repeated, its remaining passes only owe their blanks.
 
 #include <algorithm>
 #include <array>

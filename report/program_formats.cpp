@@ -23,27 +23,14 @@ constexpr std::array<std::uint8_t, 12> solutionLineBytes{0x46, 0x03, 0x48, 0x01,
 constexpr std::array<std::uint8_t, 8> errorLineBytes{0x46, 0x0F, 0x8A, 0x0C,
                                                      0x06, 0x1E, 0x06, 0x00};
 
-// Decoded when the program is compiled; a byte code that the decoding could not follow exactly
-// does not compile.
-template <const auto& bytes>
-constexpr DecodedDescriptors<descriptorCount(bytes)>
-    decoded = decodeFormat<descriptorCount(bytes)>(bytes);
-
-static_assert(decoded<headingScreenBytes>.faithful);
-static_assert(decoded<headingFileBytes>.faithful);
-static_assert(decoded<startRowBytes>.faithful);
-static_assert(decoded<iterationRowBytes>.faithful);
-static_assert(decoded<solutionLineBytes>.faithful);
-static_assert(decoded<errorLineBytes>.faithful);
-
 } // namespace
 
-constinit const ConstantFormat headingScreen{headingScreenBytes,
-                                             decoded<headingScreenBytes>.format()};
-constinit const ConstantFormat headingFile{headingFileBytes, decoded<headingFileBytes>.format()};
-constinit const ConstantFormat startRow{startRowBytes, decoded<startRowBytes>.format()};
-constinit const ConstantFormat iterationRow{iterationRowBytes, decoded<iterationRowBytes>.format()};
-constinit const ConstantFormat solutionLine{solutionLineBytes, decoded<solutionLineBytes>.format()};
-constinit const ConstantFormat errorLine{errorLineBytes, decoded<errorLineBytes>.format()};
+// Decoded and checked when the program is compiled (constant_format.hpp).
+constinit const ConstantFormat headingScreen = constantFormat<headingScreenBytes>();
+constinit const ConstantFormat headingFile = constantFormat<headingFileBytes>();
+constinit const ConstantFormat startRow = constantFormat<startRowBytes>();
+constinit const ConstantFormat iterationRow = constantFormat<iterationRowBytes>();
+constinit const ConstantFormat solutionLine = constantFormat<solutionLineBytes>();
+constinit const ConstantFormat errorLine = constantFormat<errorLineBytes>();
 
 } // namespace pelvor::report::formats

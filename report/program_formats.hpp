@@ -1,7 +1,7 @@
 #pragma once
 // The six formats of the program, byte for byte, each also decoded when the program is compiled.
 
-#include "report/decoded_format.hpp"
+#include "report/constant_format.hpp"
 
 namespace pelvor::report::formats {
 

@@ -2,9 +2,10 @@
 // The record under construction: the characters of one output line in a fixed buffer, and the
 // blanks owed to it through X.
 //
-// The buffer holds `capacity` characters; characters beyond it are dropped. The program's records
-// are at most 79 characters long, so the program never reaches the limit: it only keeps a hostile
-// format or a huge field width from writing out of bounds.
+// The buffer holds `capacity` characters; characters beyond it are dropped. A constant format
+// whose longest record is longer does not compile (constant_format.hpp), and the program's records
+// are at most 79 characters long, so the program never reaches the limit: it only keeps a format
+// read at run time, or its huge field widths, from writing out of bounds.
 
 #include <algorithm>
 #include <array>

@@ -358,6 +358,38 @@ TEST(FormatWalker, DecodedFormatsWalkAsTheirByteCode) {
     EXPECT_GT(faithful, 2000);
 }
 
+// A format the check finds no flaw in (constant_format.hpp) serves every item, and the first
+// record it completes is as long as the check says its longest record is: every field takes
+// exactly its width, whatever the item.
+TEST(FormatWalker, FormatsWithoutFlawsServeEveryItemInRecordsOfTheirLongestLength) {
+    FormatMaker maker(47);
+    const std::vector<OutputItem> items(120, OutputItem::ofInteger(-7));
+    int sound = 0;
+    int completed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const Bytes bytes = maker.make();
+        const auto decoded = decodeFormat<64>(bytes);
+        if (formatFlaw(bytes, decoded) != FormatFlaw::none) {
+            continue;
+        }
+        ++sound;
+        const std::string walked = walkWith(decoded.format(), static_cast<int>(items.size()));
+        ASSERT_EQ(walked.find("stop"), std::string::npos) << "round " << round;
+        Records sink;
+        formatRecords(ConstantFormat{bytes, decoded.format()}, items, sink);
+        const std::uint64_t longest = longestRecord(decoded.format());
+        for (const std::string& r : sink.records) {
+            ASSERT_LE(r.size(), longest) << "round " << round;
+        }
+        if (sink.records.size() >= 2) {
+            ++completed;
+            ASSERT_EQ(sink.records[0].size(), longest) << "round " << round;
+        }
+    }
+    EXPECT_GT(sound, 2000);
+    EXPECT_GT(completed, 2000);
+}
+
 // Arbitrary bytes as a format, with arbitrary items: the statement always ends, never reads
 // outside the format (the sanitizer build checks that), and gives at most one record per item
 // plus two, each within the record's capacity.
