@@ -17,7 +17,7 @@
 namespace pelvor::program {
 namespace {
 
-class CommandLine : public testing::Test {
+class PauseCommand : public testing::Test {
 protected:
     void SetUp() override {
         char pattern[] = "/tmp/pelvor-command-XXXXXX";
@@ -55,7 +55,7 @@ unsigned long long bit(int signal) {
     return 1ULL << (signal - 1);
 }
 
-TEST_F(CommandLine, TheCommandGetsDefaultSignalsAndAnEmptyMask) {
+TEST_F(PauseCommand, TheCommandGetsDefaultSignalsAndAnEmptyMask) {
     // The program ignores SIGPIPE and SIGXFSZ and handles the termination signals; a command must
     // not start with a pipe write that fails instead of ending it, nor with Ctrl-C ignored or
     // held back.
@@ -87,7 +87,7 @@ TEST_F(CommandLine, TheCommandGetsDefaultSignalsAndAnEmptyMask) {
     EXPECT_EQ(statusMask(status, "SigBlk"), 0U) << status;
 }
 
-TEST_F(CommandLine, FloatingPointTrapsDoNotReachTheCommand) {
+TEST_F(PauseCommand, FloatingPointTrapsDoNotReachTheCommand) {
     // The program runs with invalid operation, division by zero and overflow trapping; a command
     // computing an overflow must get infinity, not die of the program's settings.
     ASSERT_NE(::feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), -1);
@@ -100,7 +100,7 @@ TEST_F(CommandLine, FloatingPointTrapsDoNotReachTheCommand) {
 
 extern "C" void noteSignal(int) {}
 
-TEST_F(CommandLine, WaitsForTheCommandThroughInterruptions) {
+TEST_F(PauseCommand, WaitsForTheCommandThroughInterruptions) {
     // The command interrupts the wait with a signal whose handler does not restart calls; the
     // wait must go on, so the command has ended and been collected when the call returns.
     struct sigaction note {};
@@ -117,12 +117,12 @@ TEST_F(CommandLine, WaitsForTheCommandThroughInterruptions) {
     EXPECT_EQ(errno, ECHILD);
 }
 
-TEST_F(CommandLine, AReplyBeginningWithADashIsACommandNotOptions) {
+TEST_F(PauseCommand, AReplyBeginningWithADashIsACommandNotOptions) {
     runPauseCommand("-e 2>/dev/null; echo ran > " + path("marker"));
     EXPECT_EQ(contents(path("marker")), "ran\n");
 }
 
-TEST_F(CommandLine, TheReplyIsOneCommandLineForTheInterpreter) {
+TEST_F(PauseCommand, TheReplyIsOneCommandLineForTheInterpreter) {
     // Quotes, redirections and several commands: the interpreter sees the reply as it was typed.
     runPauseCommand("cd '" + dir_ + "' && printf '%s|' \"a  b\" c > out; echo $((6*7)) >> out");
     EXPECT_EQ(contents(path("out")), "a  b|c|42\n");
