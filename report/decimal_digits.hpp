@@ -10,7 +10,6 @@
 // pairs from a table.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,18 +36,28 @@ constexpr int digitCount(std::uint64_t value) {
     return count;
 }
 
-// The eight digits of value < 10^8 as ASCII, the first in the lowest byte. The word holds two
+// The eight digits of value < 10^8 as ASCII into out[0..7], leading zeros included:
+//   eightDigits(1234, out) -> "00001234"
+// They are made in one 64-bit word, the first digit in its lowest byte. The word holds two
 // 32-bit lanes of four digits each, which are split into 16-bit lanes of two and then bytes of
 // one, in every lane at once: n * 10486 >> 20 is n / 100 for every n < 10^4 and n * 103 >> 10 is
-// n / 10 for every n < 100, and no product reaches into the next lane.
-//   eightDigits(1234) -> the bytes "00001234"
-constexpr std::uint64_t eightDigits(std::uint32_t value) {
+// n / 10 for every n < 100, and no product reaches into the next lane. The bytes are stored by
+// their place in the word, not by the target's byte order (the compiler makes one store of it).
+constexpr void eightDigits(std::uint32_t value, char* out) {
     const std::uint64_t halves = value / 10000 | std::uint64_t{value % 10000} << 32;
     const std::uint64_t hundreds = (halves * 10486 >> 20) & 0x0000007F'0000007F;
     const std::uint64_t quarters = hundreds | (halves - 100 * hundreds) << 16;
     const std::uint64_t tens = (quarters * 103 >> 10) & 0x000F000F'000F000F;
-    const std::uint64_t digits = tens | (quarters - 10 * tens) << 8;
-    return digits + 0x30303030'30303030; // '0' in every byte
+    const std::uint64_t digits = (tens | (quarters - 10 * tens) << 8) + 0x30303030'30303030;
+    auto byte = [digits](int k) { return static_cast<char>(digits >> (8 * k) & 0xFF); };
+    out[0] = byte(0);
+    out[1] = byte(1);
+    out[2] = byte(2);
+    out[3] = byte(3);
+    out[4] = byte(4);
+    out[5] = byte(5);
+    out[6] = byte(6);
+    out[7] = byte(7);
 }
 
 inline constexpr std::string_view digitPairs = "00010203040506070809101112131415161718192021222324"
@@ -61,13 +70,11 @@ inline constexpr std::string_view digitPairs = "00010203040506070809101112131415
 // at each place it is used the count is all but known, and most of the body falls away.
 [[gnu::always_inline]] inline char* digitsBackwards(std::uint32_t value, std::int64_t count,
                                                     char* end) {
-    // The bytes of the word go out in memory order: the first digit in the lowest byte.
-    static_assert(std::endian::native == std::endian::little);
     for (; count >= 8; count -= 8) {
-        const std::uint64_t eight = eightDigits(value % 100'000'000);
+        const std::uint32_t eight = value % 100'000'000;
         value /= 100'000'000;
         end -= 8;
-        std::memcpy(end, &eight, sizeof eight);
+        eightDigits(eight, end);
     }
     // Fewer than eight left: at most one step of four, one of two and one of one, without a
     // loop to set up for the two or three digits of a counter or an exponent.

@@ -48,6 +48,23 @@ void appendDigits(const RealDigits& r, std::int64_t from, std::int64_t last, Rec
     record.appendRepeated('0', last - std::max(from - 1, lastOwn));
 }
 
+// The layout of Ew.dEe for an exponent of exponentDigits digits. The letter E makes way for one
+// more exponent digit; past that the field cannot hold it.
+struct ExponentLayout {
+    bool fits;                // false: the field is w asterisks
+    bool letter;              // whether the letter E is shown
+    std::int64_t shownDigits; // the exponent's digits, leading zeros included
+    std::int64_t length;      // of the whole text: sign, point, d digits and the exponent
+};
+
+ExponentLayout exponentLayout(bool negative, std::int64_t d, std::int64_t e,
+                              std::int64_t exponentDigits) {
+    const bool letter = exponentDigits <= e;
+    const std::int64_t shownDigits = letter ? e : e + 1;
+    return {exponentDigits <= e + 1, letter, shownDigits,
+            (negative ? 1 : 0) + 1 + d + (letter ? 1 : 0) + 1 + shownDigits};
+}
+
 // F from the digit string: any finite value, any width, cut at the record's capacity. No value
 // the program prints comes this way.
 [[gnu::cold]] void fixedFromDigitString(double value, const DataEdit& edit, Record& record) {
@@ -103,24 +120,21 @@ void appendDigits(const RealDigits& r, std::int64_t from, std::int64_t last, Rec
                       std::abs(r.exponent))
             .ptr -
         exponentText.data();
-    // The letter E makes way for one more exponent digit; past that the field cannot hold it.
-    if (exponentDigits > e + 1) {
+    const ExponentLayout layout = exponentLayout(r.negative, d, e, exponentDigits);
+    if (!layout.fits) {
         asterisks(edit, record);
         return;
     }
-    const bool letter = exponentDigits <= e;
-    const std::int64_t shownDigits = letter ? e : e + 1;
-    const std::int64_t length = (r.negative ? 1 : 0) + 1 + d + (letter ? 1 : 0) + 1 + shownDigits;
-    if (!beginField(edit, length, r.negative, record)) {
+    if (!beginField(edit, layout.length, r.negative, record)) {
         return;
     }
     record.append('.');
     appendDigits(r, 1, d, record);
-    if (letter) {
+    if (layout.letter) {
         record.append('E');
     }
     record.append(r.exponent < 0 ? '-' : '+');
-    record.appendRepeated('0', shownDigits - exponentDigits);
+    record.appendRepeated('0', layout.shownDigits - exponentDigits);
     record.append(std::string_view(exponentText.data(), static_cast<std::size_t>(exponentDigits)));
 }
 
@@ -176,23 +190,19 @@ bool exponentInPlace(double value, std::int64_t w, std::int64_t d, std::int64_t 
     // The value is not zero, so it shows a digit and keeps its sign; p has at most two digits.
     const bool negative = std::signbit(value);
     const auto magnitude = static_cast<std::uint32_t>(std::abs(p));
-    const std::int64_t exponentDigits = magnitude >= 10 ? 2 : 1;
-    const bool letter = exponentDigits <= e;
-    const std::int64_t shownDigits = letter ? e : e + 1;
-    const std::int64_t length = (negative ? 1 : 0) + 1 + d + (letter ? 1 : 0) + 1 + shownDigits;
+    const ExponentLayout layout = exponentLayout(negative, d, e, magnitude >= 10 ? 2 : 1);
 
     char* const field = record.claim(static_cast<std::size_t>(w));
     if (field == nullptr) {
         return false;
     }
-    // The letter E makes way for one more exponent digit; past that the field cannot hold it.
-    if (exponentDigits > e + 1 || length > w) {
+    if (!layout.fits || layout.length > w) {
         std::fill_n(field, w, '*');
         return true;
     }
-    char* first = digitsBackwards(magnitude, shownDigits, field + w);
+    char* first = digitsBackwards(magnitude, layout.shownDigits, field + w);
     *--first = p < 0 ? '-' : '+';
-    if (letter) {
+    if (layout.letter) {
         *--first = 'E';
     }
     first = digitsBackwards(static_cast<std::uint32_t>(rounded), d, first);

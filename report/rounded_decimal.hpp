@@ -11,15 +11,18 @@
 //   0.57296961504 to 8 places   -> 57296962
 //   0.389263 to 5 digits        -> 38926, p = 0       (.38926E+00)
 //   0.9999996 to 5 digits       -> 10000, p = 1       (the carry raises the exponent)
-// Outside the ranges named below the functions decline and the editors take the digit string.
+// The same scaling, cut instead of rounded, makes the 16-digit string itself for such values.
+// Outside the ranges named below the functions decline and the editors take the digit string,
+// made by the standard conversion.
 // Defined in the header, so that the editors have them inlined.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 #include "report/decimal_digits.hpp"
+#include "report/double_parts.hpp"
+#include "report/wide_multiply.hpp"
 
 namespace pelvor::report {
 
@@ -27,8 +30,6 @@ namespace pelvor::report {
 inline constexpr int maxDecimalScale = 27;
 
 namespace detail {
-
-__extension__ using Unsigned128 = unsigned __int128; // a GCC extension, also in mingw-w64
 
 constexpr std::array<std::uint64_t, maxDecimalScale + 1> powersOfFive = [] {
     std::array<std::uint64_t, maxDecimalScale + 1> p{};
@@ -39,9 +40,6 @@ constexpr std::array<std::uint64_t, maxDecimalScale + 1> powersOfFive = [] {
     return p;
 }();
 
-constexpr std::uint64_t tenTo15 = powersOfTen[15];
-constexpr std::uint64_t tenTo16 = powersOfTen[16];
-
 struct Scaled {
     std::uint64_t floor;   // floor(v * 10^k)
     std::uint64_t rounded; // floor(v * 10^k + 1/2)
@@ -49,35 +47,53 @@ struct Scaled {
 
 // v * 10^k for v = m * 2^q is m * 5^k * 2^(q+k): one product of at most 53 + 63 bits, shifted
 // right by s = -(q + k). A shift of 0 or less would make v * 10^k an integer of at least 2^52
-// (v normal) and so beyond 10^15: the callers never want it. False when floor(v * 10^k) is 10^16
+// (v normal) and so beyond 10^15: the callers never want it. False when floor(v * 10^k) is 2^63
 // or more.
 constexpr bool scale(double magnitude, int k, Scaled& out) {
-    const auto bits = std::bit_cast<std::uint64_t>(magnitude);
-    const auto biased = static_cast<int>(bits >> 52);
-    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-    int q = -1074;
-    if (biased != 0) {
-        m |= std::uint64_t{1} << 52;
-        q = biased - 1075;
-    }
-    const int s = -(q + k);
+    const DoubleParts v = doubleParts(magnitude);
+    const int s = -(v.exponent + k);
     if (s <= 0) {
         return false;
     }
-    const Unsigned128 product = Unsigned128{m} * powersOfFive[static_cast<std::size_t>(k)];
     // The product is below 2^116, so half of 2^s with s > 116 does not reach 1 either.
     if (s > 116) {
         out = {0, 0};
         return true;
     }
     // One shift gives both: t = floor(2 v 10^k), floor(v 10^k) = floor(t / 2) and
-    // floor(v 10^k + 1/2) = floor((t + 1) / 2).
-    const Unsigned128 twice = product >> (s - 1);
-    if (twice >= 2 * Unsigned128{tenTo16}) {
+    // floor(v 10^k + 1/2) = floor((t + 1) / 2), taken as the half and its last bit so that no
+    // t overflows.
+    std::uint64_t t = 0;
+    if (!shiftedProduct(v.significand, powersOfFive[static_cast<std::size_t>(k)], s - 1, t)) {
         return false;
     }
-    const auto t = static_cast<std::uint64_t>(twice);
-    out = {t >> 1, (t + 1) >> 1};
+    out = {t >> 1, (t >> 1) + (t & 1)};
+    return true;
+}
+
+// |v| = 0.d1 d2 ... x 10^p with d1 not zero: the integer of its first n digits, cut and rounded
+// half up, 10^(n-1) <= floor < 10^n and rounded up to 10^n. For a normal, non-zero magnitude and
+// 0 <= n - p <= maxDecimalScale.
+constexpr bool leadingDigits(double magnitude, int n, Scaled& scaled, int& p) {
+    const DoubleParts v = doubleParts(magnitude);
+    if (!v.normal()) {
+        return false;
+    }
+    // 2^(q+52) <= v < 2^(q+53), so p is this or one more.
+    p = decimalExponentOf(v.exponent + DoubleParts::significandBits) + 1;
+    const int k = n - p;
+    if (k < 0 || k > maxDecimalScale || !scale(magnitude, k, scaled)) {
+        return false;
+    }
+    if (scaled.floor < powersOfTen[static_cast<std::size_t>(n - 1)]) {
+        return false;
+    }
+    // One digit fewer: floor(v 10^(k-1) + 1/2) is floor((floor(v 10^k) + 5) / 10).
+    while (scaled.floor >= powersOfTen[static_cast<std::size_t>(n)]) {
+        scaled.rounded = (scaled.floor + 5) / 10;
+        scaled.floor /= 10;
+        ++p;
+    }
     return true;
 }
 
@@ -89,7 +105,7 @@ constexpr bool scale(double magnitude, int k, Scaled& out) {
 constexpr bool roundToPlaces(double magnitude, int places, std::uint64_t& rounded) {
     detail::Scaled scaled{};
     if (places < 0 || places > maxDecimalScale || !detail::scale(magnitude, places, scaled) ||
-        scaled.floor >= detail::tenTo15) {
+        scaled.floor >= powersOfTen[15]) {
         return false;
     }
     rounded = scaled.rounded;
@@ -100,35 +116,27 @@ constexpr bool roundToPlaces(double magnitude, int places, std::uint64_t& rounde
 // 10^(digits-1) <= rounded < 10^digits, a carry out of the first digit raising p. For a normal,
 // non-zero magnitude, 1 <= digits <= 15 and 0 <= digits - p <= maxDecimalScale.
 constexpr bool roundToDigits(double magnitude, int digits, std::uint64_t& rounded, int& p) {
-    const auto biased = static_cast<int>(std::bit_cast<std::uint64_t>(magnitude) >> 52);
-    if (biased == 0 || digits < 1 || digits > 15) {
-        return false;
-    }
-    // 2^(q+52) <= v < 2^(q+53), so p is this guess or one more. (The factor is a little below
-    // log10(2): far beyond the range of the program's values the guess can be one too high,
-    // and is declined, or one too low more.)
-    p = ((((biased - 1075) + 52) * 78913) >> 18) + 1;
-    const int k = digits - p;
     detail::Scaled scaled{};
-    if (k < 0 || k > maxDecimalScale || !detail::scale(magnitude, k, scaled)) {
+    if (digits < 1 || digits > 15 || !detail::leadingDigits(magnitude, digits, scaled, p)) {
         return false;
-    }
-    const std::uint64_t low = powersOfTen[static_cast<std::size_t>(digits - 1)];
-    const std::uint64_t high = powersOfTen[static_cast<std::size_t>(digits)];
-    if (scaled.floor < low) {
-        return false;
-    }
-    // One digit fewer: floor(v 10^(k-1) + 1/2) is floor((floor(v 10^k) + 5) / 10).
-    while (scaled.floor >= high) {
-        scaled.rounded = (scaled.floor + 5) / 10;
-        scaled.floor /= 10;
-        ++p;
     }
     rounded = scaled.rounded;
-    if (rounded == high) {
-        rounded = low;
+    if (rounded == powersOfTen[static_cast<std::size_t>(digits)]) {
+        rounded = powersOfTen[static_cast<std::size_t>(digits - 1)];
         ++p;
     }
+    return true;
+}
+
+// |v| = 0.d1 d2 ... x 10^p with d1 not zero: its first 16 digits, cut, as one integer
+// 10^15 <= cut < 10^16. For a normal, non-zero magnitude and 0 <= 16 - p <= maxDecimalScale.
+//   0.3 -> 2999999999999999, p = 0
+constexpr bool cutToSixteenDigits(double magnitude, std::uint64_t& cut, int& p) {
+    detail::Scaled scaled{};
+    if (!detail::leadingDigits(magnitude, 16, scaled, p)) {
+        return false;
+    }
+    cut = scaled.floor;
     return true;
 }
 

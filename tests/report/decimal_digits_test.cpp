@@ -5,7 +5,6 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -83,19 +82,20 @@ TEST(DecimalDigits, EightAtOnce) {
         ASSERT_EQ(n * 103 >> 10, n / 10) << n;
     }
     auto text = [](std::uint32_t v) {
-        const std::uint64_t word = eightDigits(v);
-        char bytes[8];
-        std::memcpy(bytes, &word, sizeof word);
-        return std::string(bytes, 8);
+        // The bytes around the eight are left alone.
+        std::array<char, 10> bytes{};
+        bytes.fill('#');
+        eightDigits(v, bytes.data() + 1);
+        return std::string(bytes.data(), bytes.size());
     };
     for (const std::uint32_t v : {0u, 1u, 9u, 10u, 99u, 100u, 1234u, 9999u, 10000u, 10001u,
                                   12345678u, 57296962u, 10000000u, 99999999u}) {
-        EXPECT_EQ(text(v), padded(v, 8)) << v;
+        EXPECT_EQ(text(v), "#" + padded(v, 8) + "#") << v;
     }
     // Every value with a stride that reaches each digit position with every digit. (All 10^8
     // values agree; that takes too long for every run.)
     for (std::uint32_t v = 0; v < 100'000'000; v += 9973) {
-        ASSERT_EQ(text(v), padded(v, 8)) << v;
+        ASSERT_EQ(text(v), "#" + padded(v, 8) + "#") << v;
     }
 }
 
