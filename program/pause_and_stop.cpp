@@ -30,9 +30,12 @@ void showMessage(std::string_view text, std::string_view standardMessage) {
     report::writeScreenText("\r\n");
 }
 
+// No substr: its range check would bring the run-time's exception support into the link-time
+// optimised program, and its start-up with it.
 std::string_view withoutTrailingBlanks(std::string_view line) {
     const std::size_t last = line.find_last_not_of(" \t");
-    return last == std::string_view::npos ? std::string_view() : line.substr(0, last + 1);
+    return last == std::string_view::npos ? std::string_view()
+                                          : std::string_view(line.data(), last + 1);
 }
 
 } // namespace
