@@ -143,7 +143,10 @@ class PauseTest(unittest.TestCase):
         self.assertGoesOn(result, b"y\nydone\n")
 
     def test_end_of_input(self):
-        for data in [b"", b"\x1a\r\n", b"\x1a\n", b"echo never\r\n\x1a\r\n", b"\x1a", b"\x00\x1a"]:
+        # 129 characters and the Ctrl-Z line fill the console buffer's 132 bytes: one read takes
+        # them all, and the whole read goes with the end.
+        for data in [b"", b"\x1a\r\n", b"\x1a\n", b"echo never\r\n\x1a\r\n", b"\x1a", b"\x00\x1a",
+                     b"X" * 129 + b"\x1a\r\n"]:
             for how, stdin in stdin_sources(data):
                 with self.subTest(input=data, stdin=how):
                     self.assertInputEnded(run(stdin=stdin, env=self.env), F6501)

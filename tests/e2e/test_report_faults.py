@@ -1,15 +1,19 @@
 """The report file and the screen meeting real faults: refused access, no descriptor left, missing
-paths, full filesystems, limits on the file size, dead or closed standard output.
+paths, full filesystems, limits on the file size, dead, closed or slow standard output.
 
 Every fault here is produced by the machine; where it cannot be, the test says why and is skipped.
 """
 
+import fcntl
 import itertools
 import os
+import resource
 import select
 import signal
+import socket
 import subprocess
 import tempfile
+import time
 import unittest
 
 import faults
@@ -282,6 +286,109 @@ class ScreenFaults(ReportTest):
         self.assertEqual(doc, DOC[:ROWS_0_TO_10])
 
 
+FILLER = b"." * 256
+
+
+def fill(fd):
+    """Writes to the non-blocking descriptor fd until it takes no more; returns the bytes written."""
+    filled = b""
+    while True:
+        try:
+            filled += FILLER[:os.write(fd, FILLER)]
+        except BlockingIOError:
+            return filled
+
+
+def full_pipe():
+    """A pipe of the smallest size, non-blocking and already full."""
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, getattr(fcntl, "F_SETPIPE_SZ", 1031), 4096)
+    os.set_blocking(write_end, False)
+    return read_end, write_end, fill(write_end)
+
+
+def slow_socket():
+    """A non-blocking TCP connection on the loopback with the smallest buffers at both ends, full
+    already. It queues no unsent byte beyond the segment being filled: a write that meets the end
+    of that segment is taken only up to there."""
+    with socket.socket() as listener:
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        writer = socket.socket()
+        writer.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1)
+        writer.setsockopt(socket.IPPROTO_TCP, socket.TCP_NOTSENT_LOWAT, 1)
+        writer.connect(listener.getsockname())
+        reader, _ = listener.accept()
+    writer.setblocking(False)
+    write_end, read_end = writer.detach(), reader.detach()
+    return read_end, write_end, fill(write_end)
+
+
+class SlowStandardOutput(ReportTest):
+    """Standard output that takes the screen's bytes only slowly: the writes wait for room, asleep,
+    and go on after a write taken in part, so the screen is the fixed run's, byte for byte."""
+
+    HOLD = 1.0  # seconds before the reader begins
+
+    def test_slow_readers(self):
+        cases = [
+            # (name, the output and its filler, bytes per read, seconds between reads)
+            # Every write first finds no room, until the reader comes.
+            ("a full non-blocking pipe read late", full_pipe, 4096, 0),
+            ("a non-blocking socket read a little at a time", slow_socket, 64, 0.002),
+        ]
+        for name, make, chunk, pause in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as cwd, \
+                    tempfile.TemporaryFile() as stderr:
+                try:
+                    read_end, write_end, filled = make()
+                except OSError as e:
+                    self.skipTest(f"{name}: {e}")
+                proc = None
+                try:
+                    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+                    proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=write_end,
+                                            stderr=stderr, cwd=cwd)
+                    os.close(write_end)
+                    write_end = None
+                    proc.stdin.write(b"\n")
+                    proc.stdin.close()
+                    time.sleep(self.HOLD)
+                    shown = read_slowly(read_end, chunk, pause)
+                    status = proc.wait(timeout=60)
+                    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                finally:
+                    if proc is not None and proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                    os.close(read_end)
+                    if write_end is not None:
+                        os.close(write_end)
+                stderr.seek(0)
+                with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                    doc = f.read()
+                self.assertEqual(shown[:len(filled)], filled)
+                self.assertFixedRun(Run(status, shown[len(filled):], stderr.read(), doc))
+                if not os.environ.get("PELVOR_CMD"):  # a runner's time is not the program's
+                    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+                    self.assertLess(cpu, self.HOLD / 2, "the program did not sleep while waiting")
+
+
+def read_slowly(fd, chunk, pause):
+    """Reads fd to its end, chunk bytes at most per read and pause seconds after each."""
+    got = b""
+    while True:
+        ready, _, _ = select.select([fd], [], [], 60)
+        if not ready:
+            return got
+        data = os.read(fd, chunk)
+        if not data:
+            return got
+        got += data
+        time.sleep(pause)
+
+
 class ClosedStandardHandles(ReportTest):
     """Descriptors 0 to 2 closed when the program starts: the report file must not take one of
     them, or the screen's text would land in it."""
@@ -305,11 +412,9 @@ class ClosedStandardHandles(ReportTest):
                 self.assertNotIn(SCREEN_TITLE, result.doc)
                 self.assertEqual(result.status, 1)
                 self.assertEqual(result.stdout, b"")
-                if "2>&-" in closing:
-                    self.assertEqual(result.stderr, b"")
-                else:
-                    self.assertRegex(result.stderr,
-                                     rb"^\r\nrun-time error F64\d\d: WRITE\(CON\)\r\n- .+\r\n$")
+                # Descriptor 1 is then /dev/null opened for reading: the write is refused access.
+                expected_report = b"" if "2>&-" in closing else report(6421, WRITE, b"CON")
+                self.assertEqual(result.stderr, expected_report)
 
 
 class OldReportFile(ReportTest):
