@@ -93,7 +93,7 @@ callgrind() { # program output-file extra-env...
 }
 fromMain() { # callgrind-file: instructions spent in main and below
     callgrind_annotate --inclusive=yes "$1" 2>/dev/null |
-        sed -nE 's/^ *([0-9,]+) .*:main \[.*/\1/p' | head -1 | tr -d ,
+        sed -nE 's/^ *([0-9,]+) .*:main( \[.*)?$/\1/p' | head -1 | tr -d ,
 }
 irPelvor=$(callgrind "$pelvor" "$out/callgrind.pelvor.out")
 irPelvorDynamic=$(callgrind "$pelvorDynamic" "$out/callgrind.pelvor-dynamic.out")
