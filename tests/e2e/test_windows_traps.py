@@ -60,8 +60,10 @@ class Traps(unittest.TestCase):
     def test_the_flag_test_where_traps_are_not_armed(self):
         self.check([
             ("zero by zero", ["flags", "div", "0", "0"], 129, INVALID, b""),
-            ("invalid before an earlier division",
-             ["flags", "div", "1", "0", "div", "0", "0"], 129, INVALID, b""),
+            ("division before a later invalid operation",
+             ["flags", "div", "1", "0", "div", "0", "0"], 131, DIVIDE, b""),
+            ("overflow before a later invalid operation",
+             ["flags", "mul", "1e308", "10", "div", "0", "0"], 132, OVERFLOW, b""),
             ("division before an earlier overflow",
              ["flags", "mul", "1e308", "10", "div", "1", "0"], 131, DIVIDE, b""),
             ("underflow and inexact pass",

@@ -90,7 +90,9 @@ TEST_F(PauseCommand, TheCommandGetsDefaultSignalsAndAnEmptyMask) {
 TEST_F(PauseCommand, FloatingPointTrapsDoNotReachTheCommand) {
     // The program runs with invalid operation, division by zero and overflow trapping; a command
     // computing an overflow must get infinity, not die of the program's settings.
-    ASSERT_NE(::feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW), -1);
+    if (::feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW) == -1) {
+        GTEST_SKIP() << "this machine cannot trap floating-point faults";
+    }
     runPauseCommand("/usr/bin/python3 -c 'import sys; print(float(sys.argv[1]) * 10)' 1e308 > " +
                     path("product"));
     ::fedisableexcept(FE_ALL_EXCEPT);

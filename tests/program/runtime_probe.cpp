@@ -182,10 +182,13 @@ int main(int argc, char** argv) {
     const std::string_view scenario = argv[1];
     const auto arg = [&](int i) { return i + 1 < argc ? argv[i + 1] : "0"; };
 
-    // div A B | mul A B | narrow A: one operation under the program's traps, then its result.
+    // div A B | mul A B | narrow A: one operation under the program's traps, then its result. As
+    // the driver does after each step, the flags are tested before the result is shown, where the
+    // machine cannot trap.
     if (scenario == "div" || scenario == "mul" || scenario == "narrow") {
         program::prepareRun();
         const double result = compute(scenario, number(arg(1)), number(arg(2)));
+        runtime::checkMathFlags();
         sayNumber(result);
         runtime::endProgram(0);
     }
@@ -210,7 +213,9 @@ int main(int argc, char** argv) {
     if (scenario == "stale") {
         (void)compute("div", number(arg(1)), number(arg(2)));
         program::prepareRun();
-        sayNumber(compute("div", number(arg(3)), number(arg(4))));
+        const double result = compute("div", number(arg(3)), number(arg(4)));
+        runtime::checkMathFlags();
+        sayNumber(result);
         runtime::endProgram(0);
     }
     // rounding A B: A/B after start-up, begun with the rounding set upwards.
@@ -241,6 +246,7 @@ int main(int argc, char** argv) {
         solver::Matrix a{};
         onesJacobian({}, a);
         solver::factorLU(4, a);
+        runtime::checkMathFlags(); // as the driver does after the factorization
         runtime::endProgram(0);
     }
     // table ROWS: the table with ROWS rows, then a stop-like end with status 0.

@@ -55,6 +55,17 @@ void PrintTo(const Operation& op, std::ostream* os) {
     *os << op.name;
 }
 
+// Not the program's arithmetic, but a fault the same handler must not loop on. aarch64 has no such
+// fault: its quotient of a division by zero is 0.
+#if defined(__aarch64__)
+const Operation integerDivisionByZero{"integer_division_by_zero", {"intdiv", "7", "0"}, 0, "", "0"};
+#else
+const Operation integerDivisionByZero{
+    "integer_division_by_zero", {"intdiv", "7", "0"}, 131, mathReport("M6103", "divide by 0"), ""};
+#endif
+
+// One operation under the program's start-up: a trap ends the run in its place, or, where the
+// machine cannot trap, the flag test made after it as after each of the driver's steps.
 class Traps : public ::testing::TestWithParam<Operation> {};
 
 TEST_P(Traps, EndTheRunWithTheReportOrPassWithTheIeeeResult) {
@@ -97,23 +108,23 @@ INSTANTIATE_TEST_SUITE_P(
                   shortest(product(1e-310, 0.5))},
         Operation{"float_store_underflow", {"narrow", "1e-40"}, 0, "", shortest(narrowed(1e-40))},
         Operation{"inexact", {"div", "1", "3"}, 0, "", shortest(quotient(1.0, 3.0))},
-        // Not the program's arithmetic, but a fault the same handler must not loop on.
-        Operation{"integer_division_by_zero",
-                  {"intdiv", "7", "0"},
-                  131,
-                  mathReport("M6103", "divide by 0"),
-                  ""},
+        integerDivisionByZero,
         Operation{"sigfpe_sent_to_the_process",
                   {"fpe-signal"},
                   140,
                   mathReport("M6112", "explicitly generated"),
                   ""},
         // 0/0 before the traps are armed leaves the invalid flag set; the first trap must still
-        // name its own cause.
+        // name its own cause. And a division's flag left so must not be what the flag test finds.
         Operation{"stale_flag_before_start_up",
                   {"stale", "0", "0", "5", "0"},
                   131,
                   mathReport("M6103", "divide by 0"),
+                  ""},
+        Operation{"stale_division_flag_before_start_up",
+                  {"stale", "1", "0", "0", "0"},
+                  129,
+                  mathReport("M6101", "invalid"),
                   ""},
         // Start-up sets round to nearest whatever the rounding was before.
         Operation{"rounding_reset_to_nearest",
@@ -140,10 +151,17 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Operation{
             "zero_by_zero", {"flags", "div", "0", "0"}, 129, mathReport("M6101", "invalid"), ""},
-        Operation{"invalid_counts_before_an_earlier_division",
+        // A zero pivot's infinity makes later operations of the step invalid: the division,
+        // which a trap would have stopped at, is the one reported.
+        Operation{"division_counts_before_a_later_invalid_operation",
                   {"flags", "div", "1", "0", "div", "0", "0"},
-                  129,
-                  mathReport("M6101", "invalid"),
+                  131,
+                  mathReport("M6103", "divide by 0"),
+                  ""},
+        Operation{"overflow_counts_before_a_later_invalid_operation",
+                  {"flags", "mul", "1e308", "10", "div", "0", "0"},
+                  132,
+                  mathReport("M6104", "overflow"),
                   ""},
         Operation{"division_counts_before_an_earlier_overflow",
                   {"flags", "mul", "1e308", "10", "div", "1", "0"},
@@ -167,6 +185,11 @@ struct Code {
     const char* number;
     const char* reason;
 };
+
+// The case by its number, so that a test's name stays the same from build to build.
+void PrintTo(const Code& c, std::ostream* os) {
+    *os << c.number;
+}
 
 class Reports : public ::testing::TestWithParam<Code> {};
 
