@@ -27,6 +27,16 @@ add_library(pelvor_flags INTERFACE)
 target_compile_options(pelvor_flags INTERFACE -Wall -Wextra -Wpedantic
                        $<$<BOOL:${PELVOR_WARNINGS_AS_ERRORS}>:-Werror>
                        -ffp-contract=off -fno-fast-math)
+# Where the compiler computes in registers wider than double (32-bit x86 with the x87 unit), every
+# variable is stored to its own type before it is used again, so what the program keeps and shows
+# is rounded as on a machine that computes in double. GCC 12's C++ compiler has no
+# -fexcess-precision=standard; -ffloat-store is its means.
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles("#if __FLT_EVAL_METHOD__ == 0\n#error computes in double\n#endif\nint main() {}"
+                          PELVOR_WIDE_FLOATING_POINT)
+if(PELVOR_WIDE_FLOATING_POINT)
+    target_compile_options(pelvor_flags INTERFACE -ffloat-store)
+endif()
 
 # The program's own code runs without exceptions or run-time type information: nothing in it
 # throws, and leaving them out keeps the C++ run-time's start-up away.

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import unittest
 
-from pelvor_run import command
+from pelvor_run import command, emulator
 
 NOBODY = 65534
 DROP_PRIVILEGES = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"]
@@ -75,11 +75,12 @@ class ReachableProgram:
         if os.environ.get("PELVOR_CMD"):
             self.argv = cmd  # a runner's command line: used as it is
             return
+        runner = emulator()  # the copy is started through the same emulator, if any
         self._dir = shared_directory()
         copy = os.path.join(self._dir.name, "pelvor")
-        shutil.copy(cmd[0], copy)
+        shutil.copy(cmd[len(runner)], copy)
         os.chmod(copy, 0o755)
-        self.argv = [copy]
+        self.argv = runner + [copy]
 
     def close(self):
         if self._dir is not None:
@@ -112,6 +113,9 @@ def open_files_limit(limit=3):
     loader under it, so a preloaded library lowers the limit once the libraries are open."""
     if os.environ.get("PELVOR_CMD"):
         raise unittest.SkipTest("PELVOR_CMD names a runner, whose own start needs descriptors")
+    if emulator():
+        raise unittest.SkipTest("the program runs under an emulator, whose own start needs "
+                                "descriptors")
     binary = command()[0]
     if is_static(binary):
         if tool("prlimit") is None:

@@ -1,7 +1,8 @@
 """Runs the built pelvor in a temporary directory and collects its exact bytes.
 
 The program under test is PELVOR_CMD (a command line, for a binary that needs a runner) or
-PELVOR_BIN (the path of the built executable).
+PELVOR_BIN (the path of the built executable, started through PELVOR_EMULATOR when that is set:
+the command that runs a cross build's programs on this machine, say "/usr/bin/qemu-s390x").
 """
 
 import dataclasses
@@ -21,7 +22,12 @@ def command():
     binary = os.environ.get("PELVOR_BIN")
     if not binary:
         raise unittest.SkipTest("PELVOR_BIN is not set")
-    return [os.path.abspath(binary)]
+    return emulator() + [os.path.abspath(binary)]
+
+
+def emulator():
+    """The words of PELVOR_EMULATOR; none when it is unset or empty."""
+    return shlex.split(os.environ.get("PELVOR_EMULATOR", ""))
 
 
 @dataclasses.dataclass

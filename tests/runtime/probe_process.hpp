@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <poll.h>
 #include <string>
 #include <string_view>
@@ -95,6 +97,15 @@ public:
             ::close(out[0]);
             out[0] = -1;
         }
+        std::vector<std::string> command = emulator();
+        command.emplace_back(PROBE_PATH);
+        command.insert(command.end(), std::make_move_iterator(args.begin()),
+                       std::make_move_iterator(args.end()));
+        std::vector<char*> argv;
+        for (std::string& word : command) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(in[0], 0);
@@ -114,14 +125,7 @@ public:
             ::sigprocmask(SIG_SETMASK, &none, nullptr);
             std::signal(SIGPIPE, SIG_DFL);
             std::signal(SIGINT, options.ignoreInterrupt ? SIG_IGN : SIG_DFL);
-            std::vector<char*> argv;
-            static std::string path = PROBE_PATH;
-            argv.push_back(path.data());
-            for (std::string& a : args) {
-                argv.push_back(a.data());
-            }
-            argv.push_back(nullptr);
-            ::execv(path.c_str(), argv.data());
+            ::execv(argv[0], argv.data());
             ::_exit(127);
         }
         ::close(in[0]);
@@ -185,6 +189,24 @@ public:
     }
 
 private:
+    // The words of PELVOR_EMULATOR, the command that runs a cross build's probe on this machine
+    // (say "/usr/bin/qemu-s390x"); none when it is unset or empty.
+    static std::vector<std::string> emulator() {
+        std::vector<std::string> words;
+        const char* text = std::getenv("PELVOR_EMULATOR");
+        for (std::string_view rest = text != nullptr ? text : ""; !rest.empty();) {
+            const std::size_t start = rest.find_first_not_of(' ');
+            if (start == std::string_view::npos) {
+                break;
+            }
+            rest.remove_prefix(start);
+            const std::size_t end = std::min(rest.find(' '), rest.size());
+            words.emplace_back(rest.substr(0, end));
+            rest.remove_prefix(end);
+        }
+        return words;
+    }
+
     // One round of reading whatever is there; false when both streams are at their end. A probe
     // that neither writes nor ends for a whole minute is taken as hung and killed, so a broken
     // signal path fails the test instead of stalling the suite.

@@ -1,7 +1,10 @@
 #include "solver/driver.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -107,6 +110,63 @@ TEST(Driver, FixedRunConvergesInIteration18) {
         }
     }
     EXPECT_EQ(numbers, (std::vector<int>{1, 2, 3, 4}));
+}
+
+TEST(Driver, FixedRunIteratesAreTheSameDoublesOnEveryMachine) {
+    // x(1) to x(4), errX and errF of iterations 1 to 18, as the bits of the doubles that plain
+    // double arithmetic gives, each operation rounded on its own. A build that kept values in
+    // wider registers (the x87) or fused a multiply and an add gives others, mostly in the last
+    // bits, though the table shows the same digits.
+    constexpr std::uint64_t expected[18][6] = {
+        {0x3ff1467e5d367e7bU, 0x3fec2b21ef93623aU, 0x3fe7408d930a8ceaU, 0x3fe3431d32db5ba8U,
+         0x3fd8e9a8ecef2d7bU, 0x3fa70f98ab5fe180U},
+        {0x3ff03546a20ed220U, 0x3fea3cd83ff7d115U, 0x3fe5dd166a7d8af8U, 0x3fe2908625544f54U,
+         0x3fb0db5ab9117892U, 0x3f8d940a46185d80U},
+        {0x3fefb7a7d72c92edU, 0x3fe999c757308e4bU, 0x3fe56776c38dccf8U, 0x3fe255c45fc75d84U,
+         0x3f968faf11d23521U, 0x3f74e4c49b8a9300U},
+        {0x3fef780775553d54U, 0x3fe95fa2e2429c8aU, 0x3fe53d6602e7ca4eU, 0x3fe240bd74bbec06U,
+         0x3f802cd32c5f69a1U, 0x3f5e6d7c524af800U},
+        {0x3fef60ce75326f25U, 0x3fe94a65732bf32aU, 0x3fe52e023d6a1531U, 0x3fe2390a8fd1fbf6U,
+         0x3f67aed16af62d39U, 0x3f4664a3e9f47000U},
+        {0x3fef5840db1eb9deU, 0x3fe942922244b689U, 0x3fe52855cbd6ad87U, 0x3fe23633aded9ac0U,
+         0x3f5176c02bd03589U, 0x3f308b465d093000U},
+        {0x3fef5517bdb84132U, 0x3fe93fadc4253d36U, 0x3fe5263ce18e0012U, 0x3fe23526eea331e3U,
+         0x3f39d2d6c2fda9ffU, 0x3f187afa5ee38000U},
+        {0x3fef53ec639f2242U, 0x3fe93e9bd6238456U, 0x3fe52576353ae1a6U, 0x3fe234c37b53773dU,
+         0x3f231c65fa62a9bfU, 0x3f021f1acc440000U},
+        {0x3fef537d963c1cc0U, 0x3fe93e3671381c07U, 0x3fe5252caac131ddU, 0x3fe2349eab0df46dU,
+         0x3f0c4be3fb3ac3f5U, 0x3eead58054420000U},
+        {0x3fef5354914ff96bU, 0x3fe93e10e7daf245U, 0x3fe5251171043728U, 0x3fe234910a10fcdeU,
+         0x3ef4f3833f3155a6U, 0x3ed3de7c2cd40000U},
+        {0x3fef5345619c773aU, 0x3fe93e03023901c1U, 0x3fe525075ca0b0acU, 0x3fe2348bfe579c8bU,
+         0x3edf06e0ea7a1ba5U, 0x3ebd6cb92a900000U},
+        {0x3fef533fc2415af6U, 0x3fe93dfddd11674dU, 0x3fe52503a147908fU, 0x3fe2348a2019e44bU,
+         0x3ec6f97350dae107U, 0x3ea5c9c514200000U},
+        {0x3fef533dad5a805aU, 0x3fe93dfbf568cc60U, 0x3fe525023f931ba6U, 0x3fe234896f09e5d7U,
+         0x3eb1030e9d046083U, 0x3e9022326e800000U},
+        {0x3fef533ce80da767U, 0x3fe93dfb40dc209cU, 0x3fe52501bc9eaab5U, 0x3fe234892d7bc49aU,
+         0x3e99319f724446eeU, 0x3e77e49eda000000U},
+        {0x3fef533c9f015dbcU, 0x3fe93dfafe037bf3U, 0x3fe525018c22a5caU, 0x3fe2348915366303U,
+         0x3e82a7ca258d7e3bU, 0x3e61b135f2000000U},
+        {0x3fef533c83f5cf02U, 0x3fe93dfae543bba1U, 0x3fe525017a2f3ef5U, 0x3fe234890c39f4e6U,
+         0x3e6ba0b760198e11U, 0x3e4a338b88000000U},
+        {0x3fef533c79f271a8U, 0x3fe93dfadc19ff1cU, 0x3fe525017389da6cU, 0x3fe2348908e63ff1U,
+         0x3e54752d94c0a774U, 0x3e3366c700000000U},
+        {0x3fef533c763d6384U, 0x3fe93dfad8b583fbU, 0x3fe525017113eeccU, 0x3fe2348907aaea5bU,
+         0x3e3e4c02d0c0e1dcU, 0x3e1cbb8fc0000000U},
+    };
+    Recorder out;
+    runDriver(fixedSystem(), out);
+    const auto rows = out.rows(Device::reportFile);
+    ASSERT_EQ(rows.size(), 18U);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const LineValues& v = rows[k].values;
+        const std::array<double, 6> got{v.x[0], v.x[1], v.x[2], v.x[3], v.errX, v.errF};
+        for (std::size_t j = 0; j < got.size(); ++j) {
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(got[j]), expected[k][j])
+                << "iteration " << k + 1 << ", value " << j + 1 << ": " << got[j];
+        }
+    }
 }
 
 TEST(Driver, BothDevicesGetTheSameRowsAndTheStartRowShowsTheStartVector) {
