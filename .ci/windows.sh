@@ -9,15 +9,8 @@ root=$PWD
 say() { echo "windows.sh: $*"; }
 
 # Free space first: the tools take about 1.5 GB, a wine prefix about 700 MB, the build the rest.
-need_mb=3072
-for dir in / "$root"; do
-    free_mb=$(df -Pm "$dir" | awk 'NR == 2 { print $4 }')
-    if [ "$free_mb" -lt "$need_mb" ]; then
-        say "SKIPPED: the Windows stage needs ${need_mb} MB of free disk, and $dir has only ${free_mb} MB."
-        say "SKIPPED: the Windows build was NOT built or tested for lack of disk space."
-        exit 0
-    fi
-done
+source .ci/disk.sh
+skip_unless_disk 3072 "the Windows stage" "the Windows build was"
 
 wine=/usr/lib/wine/wine64
 need=()
@@ -72,6 +65,7 @@ say "end-to-end tests of the Windows program"
 PELVOR_SYSTEM=windows \
 PELVOR_CMD="$wine $root/build-win/pelvor.exe" \
 PELVOR_PROBE_CMD="$wine $root/build-win/tests/runtime_probe.exe" \
+PELVOR_WINDOWS_LAUNCHER="$root/build-win/tests/windows_launcher.exe" \
     run_e2e test_fixed_run test_windows_pause test_windows_traps
 
 linux_probe=build-ci/tests/runtime_probe

@@ -39,7 +39,8 @@ std::optional<std::string_view> environmentValue(std::string_view name, bool exa
     return std::nullopt;
 }
 
-// programName := the parts, one after the other. False when they do not fit.
+// programName := the parts, one after the other. False when they do not fit: a name that long is
+// none the system could find.
 bool setName(std::string_view first, std::string_view second = {}, std::string_view third = {}) {
     const std::size_t length = first.size() + second.size() + third.size();
     if (length >= programName.size()) {
@@ -65,7 +66,10 @@ Start startFailure(DWORD error) {
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
     case ERROR_BAD_PATHNAME:
+    // A name that cannot exist, being too long or holding what no name may (quotes, say), is not
+    // found either.
     case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_NAME:
         return Start::notFound;
     case ERROR_ACCESS_DENIED:
     case ERROR_SHARING_VIOLATION:
@@ -130,11 +134,11 @@ bool hasExtension(std::string_view name) {
 // program extensions, and the first that exists is the one.
 Start startNamedInterpreter(std::string_view name, std::string_view argumentText) {
     if (hasExtension(name)) {
-        return setName(name) ? startAndWait(argumentText) : Start::failed;
+        return setName(name) ? startAndWait(argumentText) : Start::notFound;
     }
     for (const std::string_view extension : {".com", ".exe", ".bat"}) {
         if (!setName(name, extension)) {
-            return Start::failed;
+            return Start::notFound;
         }
         if (nameExists()) {
             return startAndWait(argumentText);

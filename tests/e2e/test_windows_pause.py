@@ -40,6 +40,20 @@ def windows_program(settings):
     return runner + [SYSTEM_CMD, "/c", "".join(steps) + program]
 
 
+def launched_program(settings):
+    """The same, through the test launcher (PELVOR_WINDOWS_LAUNCHER), which starts the program
+    with an environment block that holds each value exactly as given, characters that cmd.exe
+    would take as its own (quotes, "<") included."""
+    launcher = os.environ.get("PELVOR_WINDOWS_LAUNCHER")
+    if not launcher:
+        raise unittest.SkipTest("PELVOR_WINDOWS_LAUNCHER is not set")
+    *runner, program = command()
+    if program.startswith("/"):
+        program = windows_path(program)
+    changes = [name if value is None else f"{name}={value}" for name, value in settings]
+    return runner + [launcher] + changes + ["--", program]
+
+
 def with_interpreter():
     """The program's command line with the system's interpreter where the program looks for it."""
     if not WINDOWS:
@@ -138,9 +152,9 @@ class InterpreterSearch(unittest.TestCase):
             f.write(b"no program\r\n")
         return target
 
-    def shown(self, settings, reply=b"echo hi\r\n"):
+    def shown(self, settings, reply=b"echo hi\r\n", start=windows_program):
         """What the reply's command showed between the prompt and row 11."""
-        result = run(stdin=reply, cwd=self.cwd, program=windows_program(settings))
+        result = run(stdin=reply, cwd=self.cwd, program=start(settings))
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.status, 0)
         self.assertEqual(result.doc, golden("fixed_run.doc"))
@@ -183,10 +197,17 @@ class InterpreterSearch(unittest.TestCase):
         self.assertEqual(self.shown(self.UNSET + [("COMSPEC", comspec)]), self.HI)
 
     def test_a_missing_comspec_falls_back_to_command_com(self):
+        # A name that cannot exist is not found either: too long for a name (the program's own
+        # check, with or without the extension it adds), or one the system calls invalid.
         self.interpreter("command.com")
-        for comspec in ["missing.exe", "missing", "Z:\\no\\such\\directory\\cmd.exe"]:
+        too_long = "Z:\\" + "d" * 300 + "\\cmd.exe"
+        fits_but_not_with_an_extension = "Z:\\" + "d" * 250 + "\\shell"
+        for comspec in ["missing.exe", "missing", "Z:\\no\\such\\directory\\cmd.exe", too_long,
+                        fits_but_not_with_an_extension, '"' + SYSTEM_CMD + '"', "shell<1>.exe",
+                        "shell*.exe"]:
             with self.subTest(comspec=comspec):
-                self.assertEqual(self.shown(self.UNSET + [("COMSPEC", comspec)]), self.HI)
+                self.assertEqual(self.shown(self.UNSET + [("COMSPEC", comspec)],
+                                            start=launched_program), self.HI)
 
     def test_any_other_failure_of_comspec_ends_the_attempt(self):
         self.interpreter("command.com")
