@@ -1,0 +1,150 @@
+"""The command line: --help, --version and the refusal of anything else, byte for byte.
+
+None of these runs the job: an existing report file keeps its bytes and its time of change, a
+missing one is not created, and standard input is left unread.
+"""
+
+import os
+import re
+import tempfile
+import unittest
+
+from pelvor_run import command, golden, run
+
+ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+
+
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+        return re.search(r"project\(pelvor VERSION ([0-9.]+)", f.read()).group(1)
+
+
+HELP = golden("help.stdout")
+VERSION = b"pelvor " + project_version().encode() + b"\n"
+
+
+def refusal(what, argument):
+    return b"pelvor: " + what + b" '" + argument + b"'\nTry 'pelvor --help'.\n"
+
+
+def unrecognized(argument):
+    return refusal(b"unrecognized option", argument)
+
+
+def extra(argument):
+    return refusal(b"extra operand", argument)
+
+
+# (arguments, standard output, standard error, status)
+ANSWERS = [
+    (["--help"], HELP, b"", 0),
+    (["--hel"], HELP, b"", 0),
+    (["--h"], HELP, b"", 0),
+    (["--version"], VERSION, b"", 0),
+    (["--vers"], VERSION, b"", 0),
+    (["--v"], VERSION, b"", 0),
+    # The first option decides, wherever the operands stand.
+    (["--help", "--version"], HELP, b"", 0),
+    (["--version", "--help"], VERSION, b"", 0),
+    (["operand", "--help"], HELP, b"", 0),
+    (["--help", "--bogus"], HELP, b"", 0),
+    (["--bogus", "--help"], b"", unrecognized(b"--bogus"), 2),
+    (["operand", "--bogus"], b"", unrecognized(b"--bogus"), 2),
+    # No short options, no option arguments, no third dash.
+    (["-h"], b"", unrecognized(b"-h"), 2),
+    (["-V"], b"", unrecognized(b"-V"), 2),
+    (["--help=yes"], b"", unrecognized(b"--help=yes"), 2),
+    (["--helpme"], b"", unrecognized(b"--helpme"), 2),
+    (["---help"], b"", unrecognized(b"---help"), 2),
+    (["--x"], b"", unrecognized(b"--x"), 2),
+    # Operands: the first is named. "-" is an operand, and so is everything after "--".
+    (["pelvor.doc"], b"", extra(b"pelvor.doc"), 2),
+    (["one", "two"], b"", extra(b"one"), 2),
+    (["-"], b"", extra(b"-"), 2),
+    ([""], b"", extra(b""), 2),
+    (["--", "--help"], b"", extra(b"--help"), 2),
+    (["--", "--"], b"", extra(b"--"), 2),
+    (["a b\tc"], b"", extra(b"a b\tc"), 2),
+]
+if os.environ.get("PELVOR_SYSTEM") != "windows":
+    # The argument's bytes as they came, whatever the locale. (Windows hands a program its
+    # arguments converted to its code page.)
+    ANSWERS.append(([b"\xe9"], b"", extra(b"\xe9"), 2))
+
+OLD_REPORT = b"an old report file\r\n"
+OLD_TIME_NS = 1_000_000_000 * 1_000_000_000  # September 2001
+
+
+class CommandLine(unittest.TestCase):
+    def assertAnswers(self, arguments, out, err, status, result):
+        self.assertEqual((result.stdout, result.stderr, result.status), (out, err, status),
+                         arguments)
+
+    def test_each_form_answers_and_leaves_the_report_file_as_it_was(self):
+        for arguments, out, err, status in ANSWERS:
+            with self.subTest(arguments=arguments), tempfile.TemporaryDirectory() as cwd:
+                doc = os.path.join(cwd, "pelvor.doc")
+                with open(doc, "wb") as f:
+                    f.write(OLD_REPORT)
+                os.utime(doc, ns=(OLD_TIME_NS, OLD_TIME_NS))
+                result = run(stdin=None, cwd=cwd, program=command() + arguments)
+                self.assertAnswers(arguments, out, err, status, result)
+                self.assertEqual(result.doc, OLD_REPORT)
+                self.assertEqual(os.stat(doc).st_mtime_ns, OLD_TIME_NS)
+                self.assertEqual(os.listdir(cwd), ["pelvor.doc"])
+
+    def test_no_report_file_is_created(self):
+        for arguments, out, err, status in ANSWERS:
+            with self.subTest(arguments=arguments), tempfile.TemporaryDirectory() as cwd:
+                result = run(stdin=None, cwd=cwd, program=command() + arguments)
+                self.assertAnswers(arguments, out, err, status, result)
+                self.assertEqual(os.listdir(cwd), [])
+
+    def test_standard_input_is_not_read(self):
+        waiting = b"\nthe reply for a run that never comes\n"
+        for arguments in [["--help"], ["--version"], ["--bogus"], ["operand"]]:
+            with self.subTest(arguments=arguments):
+                read_end, write_end = os.pipe()
+                try:
+                    os.write(write_end, waiting)
+                    os.close(write_end)
+                    write_end = None
+                    result = run(stdin=read_end, program=command() + arguments)
+                    self.assertIn(result.status, (0, 2))
+                    self.assertEqual(os.read(read_end, 1024), waiting)
+                finally:
+                    os.close(read_end)
+                    if write_end is not None:
+                        os.close(write_end)
+
+    def test_a_lone_double_dash_is_a_run(self):
+        result = run(stdin=b"\n", program=command() + ["--"])
+        self.assertEqual((result.status, result.stderr), (0, b""))
+        self.assertEqual(result.stdout, golden("fixed_run.stdout"))
+        self.assertEqual(result.doc, golden("fixed_run.doc"))
+
+    def test_an_answer_that_cannot_be_written_is_an_error(self):
+        cases = [
+            ("a full device", {"stdout": "/dev/full"}),
+            ("standard output closed", {"close_stdout": True}),
+        ]
+        for arguments in [["--help"], ["--version"]]:
+            for how, where in cases:
+                with self.subTest(arguments=arguments, stdout=how):
+                    if "stdout" in where:
+                        with open(where["stdout"], "wb") as full:
+                            result = run(stdin=None, stdout=full,
+                                         program=command() + arguments)
+                    else:
+                        result = run(stdin=None, program=command() + arguments,
+                                     preexec_fn=lambda: os.close(1), stdout=None)
+                    self.assertEqual((result.stderr, result.status),
+                                     (b"pelvor: write error\n", 1))
+
+    def test_a_refusal_without_standard_error_still_ends_with_status_2(self):
+        result = run(stdin=None, program=command() + ["--bogus"], preexec_fn=lambda: os.close(2))
+        self.assertEqual((result.stdout, result.status), (b"", 2))
+
+
+if __name__ == "__main__":
+    unittest.main()
