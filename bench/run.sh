@@ -6,8 +6,9 @@
 #   RUNS=500 bash bench/run.sh
 #
 # Builds into build-perf/: pelvor as the default preset builds it (static), the same program
-# linked dynamically (only so that valgrind can see the C library's allocator), the floor with
-# cc -O2, and the timing driver. Every measured run has /dev/null as standard input, a fresh
+# linked dynamically (only so that valgrind can see the C library's allocator), the program as
+# the Debian package has it (the package preset: the C library shared, the C++ run-time linked
+# in), the floor with cc -O2, and the timing driver. Every measured run has /dev/null as standard input, a fresh
 # directory as its working directory and the same two-variable environment, so that the
 # instruction counts do not depend on the caller's environment. The table is also left in
 # build-perf/table.md.
@@ -40,6 +41,8 @@ cmake --preset default -B "$out/static" -DPELVOR_BUILD_TESTS=OFF >>"$log"
 cmake --build "$out/static" --target pelvor -j 8 >>"$log"
 cmake --preset default -B "$out/dynamic" -DPELVOR_BUILD_TESTS=OFF -DPELVOR_STATIC=OFF >>"$log"
 cmake --build "$out/dynamic" --target pelvor -j 8 >>"$log"
+cmake --preset package -B "$out/package" >>"$log"
+cmake --build "$out/package" --target pelvor -j 8 >>"$log"
 
 # The floor's bytes: the golden copies as C arrays.
 mkdir -p "$out/floor"
@@ -61,6 +64,7 @@ echo 'int perfProbe(void) { return 0; }' >"$out/floor/probe.c"
 
 pelvor=$out/static/pelvor
 pelvorDynamic=$out/dynamic/pelvor
+pelvorPackage=$out/package/pelvor
 floor=$out/floor/floor
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelvor-perf.XXXXXX")
@@ -74,7 +78,7 @@ fresh() {
 }
 
 # --- Every program must leave exactly the golden bytes ---------------------------------------
-for program in "$pelvor" "$pelvorDynamic" "$floor"; do
+for program in "$pelvor" "$pelvorDynamic" "$pelvorPackage" "$floor"; do
     fresh "$program" >"$out/stdout"
     if ! cmp -s "$out/stdout" "$golden/fixed_run.stdout" ||
         ! cmp -s "$work/pelvor.doc" "$golden/fixed_run.doc"; then
@@ -97,6 +101,7 @@ fromMain() { # callgrind-file: instructions spent in main and below
 }
 irPelvor=$(callgrind "$pelvor" "$out/callgrind.pelvor.out")
 irPelvorDynamic=$(callgrind "$pelvorDynamic" "$out/callgrind.pelvor-dynamic.out")
+irPelvorPackage=$(callgrind "$pelvorPackage" "$out/callgrind.pelvor-package.out")
 irFloor=$(callgrind "$floor" "$out/callgrind.floor.out")
 irFloorProbe=$(callgrind "$floor" /dev/null env LD_PRELOAD="$out/floor/libprobe.so")
 mainPelvor=$(fromMain "$out/callgrind.pelvor.out")
@@ -220,6 +225,7 @@ cat <<EOF | tee "$out/table.md"
 | … floor less valgrind's preloaded object ($(thousands "$preload"), see below) | | $(thousands "$irFloorNative") | $(ratio "$irPelvor" "$irFloorNative") | ≤ 1.00 × floor | $(verdict "$(le "$irPelvor" "$irFloorNative")") |
 | … of which in main and below | $(thousands "$mainPelvor") | $(thousands "$mainFloor") | | | |
 | … pelvor linked dynamically, for comparison | $(thousands "$irPelvorDynamic") | | $(ratio "$irPelvorDynamic" "$irFloor") | | |
+| … pelvor as packaged: the C library shared, the C++ run-time linked in | $(thousands "$irPelvorPackage") | $(thousands "$irFloor") | $(ratio "$irPelvorPackage" "$irFloor") | ≤ 2.50 × floor | $(verdict "$(le "$irPelvorPackage" "$(awk -v f="$irFloor" 'BEGIN { print 2.5 * f }')")") |
 | wall time, median of $runs alternating runs | $(us "$wallPelvor") µs | $(us "$wallFloor") µs | $wallRatio (median of per-round ratios) | ≤ 1.05 | $(verdict "$(le "$wallRatio" 1.05)") |
 | heap allocations from main on (gdb: malloc, calloc, realloc) | ${heapPelvor[1]} (dynamic build: ${heapPelvorDynamic[1]}) | ${heapFloor[1]} | | 0 | $(verdict "$(eq "${heapPelvor[1]}${heapPelvorDynamic[1]}" 00)") |
 | heap allocations before main, by the C library's and loader's start-up (gdb) | ${heapPelvor[0]} (dynamic build: ${heapPelvorDynamic[0]}) | ${heapFloor[0]} | | | |

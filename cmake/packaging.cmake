@@ -2,20 +2,84 @@
 
 include(GNUInstallDirs)
 
-install(FILES ${PROJECT_SOURCE_DIR}/doc/pelvor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(WIN32)
-    return() # the Windows program is copied as it is; a Debian package is for Linux only
+    # The Windows program is copied as it is, with its papers; a Debian package is for Linux only.
+    install(FILES ${PROJECT_SOURCE_DIR}/doc/pelvor.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    return()
 endif()
+
+# The package's version: the program's, and the revision of its packaging. The Debian changelog's
+# newest entry must name it.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+set(PELVOR_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+set(PELVOR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/changelog.Debian)
+file(STRINGS ${PELVOR_CHANGELOG} newest LIMIT_COUNT 1)
+if(NOT newest MATCHES "^pelvor \\(${PELVOR_DEBIAN_VERSION}\\) ")
+    message(FATAL_ERROR "cmake/changelog.Debian: the newest entry is not version "
+                        "${PELVOR_DEBIAN_VERSION}: ${newest}")
+endif()
+
+# The copyright file in Debian's machine-readable format, made from LICENSE: its holder line and
+# its terms, every line indented by one blank and an empty line written as ".".
+set(PELVOR_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PELVOR_LICENSE} ${PELVOR_CHANGELOG})
+file(READ ${PELVOR_LICENSE} license)
+if(NOT license MATCHES "Copyright \\(c\\) ([^\n]+)\n+(Permission is hereby granted.*)$")
+    message(FATAL_ERROR "LICENSE: no copyright line followed by the terms")
+endif()
+set(holder ${CMAKE_MATCH_1})
+string(STRIP "${CMAKE_MATCH_2}" terms)
+string(REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REPLACE "\n" "\n " terms "${terms}")
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/copyright @ONLY CONTENT
+"Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/
+Upstream-Name: pelvor
+
+Files: *
+Copyright: ${holder}
+License: Expat
+ ${terms}
+")
+
+# The manual page and the changelog go out compressed, as Debian wants them, and the same bytes
+# from every build: gzip -n leaves out the name and the time.
+find_program(PELVOR_GZIP gzip REQUIRED)
+set(compressed)
+foreach(source ${PROJECT_SOURCE_DIR}/doc/pelvor.1 ${PELVOR_CHANGELOG})
+    cmake_path(GET source FILENAME name)
+    set(copy ${CMAKE_CURRENT_BINARY_DIR}/compressed/${name})
+    add_custom_command(OUTPUT ${copy}.gz
+                       COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+                       COMMAND ${PELVOR_GZIP} -9nf ${copy}
+                       DEPENDS ${source} VERBATIM)
+    list(APPEND compressed ${copy}.gz)
+endforeach()
+add_custom_target(pelvor_compressed ALL DEPENDS ${compressed})
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/compressed/pelvor.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# What only the package carries: its changelog, and what lintian is told of it (each override
+# with its reason). A plain `cmake --install` leaves them out.
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/compressed/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME pelvor
+        COMPONENT debian EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};pelvor;ALL;/"
+                                 "${CMAKE_BINARY_DIR};pelvor;debian;/")
 
 set(CPACK_PACKAGE_NAME pelvor)
 set(CPACK_PACKAGE_VENDOR "pelvor project")
 set(CPACK_PACKAGE_CONTACT "pelvor maintainers <maintainers@pelvor.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "solves a fixed nonlinear system by the modified Newton method and reports the iterates")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "solve a fixed nonlinear system by the modified Newton method")
 set(CPACK_PACKAGE_DESCRIPTION
-    "pelvor solves one built-in system of four nonlinear equations by the modified Newton method. It prints a table of the iterates and writes the same table to the report file pelvor.doc in the current directory, pausing once for a reply that it can run as a command.")
+    "pelvor solves one built-in system of four nonlinear equations by the modified
+Newton method. It prints a table of the iterates and writes the same table to
+the report file pelvor.doc in the current directory, pausing once for a reply
+that it can run as a command.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 
@@ -26,7 +90,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 if(PELVOR_STATIC AND NOT PELVOR_SANITIZE)
-    # Linked statically: the program needs no shared library at all.
+    # Linked statically: the program needs no shared library at all. The package preset links
+    # the C library shared instead, as a distribution's package is linked.
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
