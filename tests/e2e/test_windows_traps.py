@@ -8,9 +8,16 @@ are expected from both.
 
 import os
 import shlex
+import sys
 import unittest
 
-from pelvor_run import run
+from pelvor_run import SKIP, run
+
+if not os.environ.get("PELVOR_PROBE_CMD"):
+    # Without a probe no case can run: the module ends with the status CTest counts as skipped.
+    print("test_windows_traps: skipped: PELVOR_PROBE_CMD is not set (.ci/windows.sh sets it)",
+          file=sys.stderr)
+    sys.exit(SKIP)
 
 
 def probe(*args):
@@ -28,7 +35,6 @@ OVERFLOW = math_report(b"M6104", b"overflow")
 EXPLICIT = math_report(b"M6112", b"explicitly generated")
 
 
-@unittest.skipUnless(os.environ.get("PELVOR_PROBE_CMD"), "PELVOR_PROBE_CMD is not set")
 class Traps(unittest.TestCase):
     def check(self, cases):
         for name, args, status, err, out in cases:
