@@ -13,16 +13,25 @@ inline constexpr FileHandle noFile = -1;
 
 enum class FileAccess { readWrite, readOnly, writeOnly };
 
-bool fileExists(const char* name);
+// What a name leads to, links followed.
+enum class FileKind {
+    missing,
+    fifo, // a named pipe: the program must not be a reader of its own
+    other,
+};
+FileKind fileKind(const char* name);
 
 // Creates a new file, readable and writable, and opens it for reading and writing. Fails with
 // alreadyExists when a file of that name appeared meanwhile.
 IoStatus createFile(const char* name, FileHandle& handle);
 
-// Opens an existing file in binary mode, positioned at its start, without truncating it.
+// Opens an existing file in binary mode, positioned at its start, without truncating it. The open
+// never waits: a FIFO opened for writing without a reader fails (invalidRequest), and so does one
+// whose reader is gone by the first write (failed).
 IoStatus openFile(const char* name, FileAccess access, FileHandle& handle);
 
-// Cuts the file to length 0.
+// Cuts the file to length 0. A character device (the null device, a terminal) and a FIFO have no
+// length and are written as they are; anything else that cannot be cut (a block device) fails.
 IoStatus truncateFile(FileHandle handle);
 
 // Writes every byte, retrying short writes and interruptions.

@@ -82,7 +82,12 @@ void store(std::string_view bytes) {
     }
 }
 
-IoStatus openExisting() {
+IoStatus openExisting(platform::FileKind kind) {
+    // Opened for reading too, a FIFO would have the program for its reader: with no one else
+    // there, the table would go in and vanish. For writing only, it has a reader or fails.
+    if (kind == platform::FileKind::fifo) {
+        return platform::openFile(reportFileName, FileAccess::writeOnly, unit.handle);
+    }
     IoStatus status = platform::openFile(reportFileName, FileAccess::readWrite, unit.handle);
     if (status == IoStatus::accessDenied) {
         status = platform::openFile(reportFileName, FileAccess::readOnly, unit.handle);
@@ -100,7 +105,8 @@ void openReportFile() {
     runtime::currentStatement = runtime::Statement::open;
     runtime::SignalHold hold;
     unit = ReportUnit{};
-    if (!platform::fileExists(reportFileName)) {
+    platform::FileKind kind = platform::fileKind(reportFileName);
+    if (kind == platform::FileKind::missing) {
         const IoStatus created = platform::createFile(reportFileName, unit.handle);
         if (created == IoStatus::ok) {
             unit.state = UnitState::openForWriting; // nothing old to discard
@@ -109,8 +115,9 @@ void openReportFile() {
         if (created != IoStatus::alreadyExists) {
             failOpen(created);
         }
+        kind = platform::fileKind(reportFileName); // what appeared meanwhile, or a dangling link
     }
-    const IoStatus status = openExisting();
+    const IoStatus status = openExisting(kind);
     if (status != IoStatus::ok) {
         failOpen(status);
     }

@@ -14,7 +14,8 @@ inline constexpr char reportFileName[] = "pelvor.doc";
 inline constexpr std::size_t reportBufferSize = 1024;
 
 // Connects unit 20 to "pelvor.doc": creates it when missing; otherwise opens it read-write without
-// truncating it, falling back to read-only and then write-only.
+// truncating it, falling back to read-only and then write-only. A FIFO is opened write-only, and
+// without a reader the open fails: the table never goes into a pipe nobody reads.
 void openReportFile();
 
 // At the start of every write statement to unit 20: the first one cuts an existing file.

@@ -16,9 +16,13 @@ int descriptor(FileHandle handle) {
     return static_cast<int>(handle);
 }
 
-IoStatus opened(int fd, FileHandle& handle) {
-    if (fd < 0) {
-        return posix::openFailure(errno);
+// Opens name, retrying an open that a signal interrupted.
+IoStatus openRetrying(const char* name, int flags, FileHandle& handle) {
+    int fd = -1;
+    while ((fd = ::open(name, flags, 0666)) < 0) {
+        if (errno != EINTR) {
+            return posix::openFailure(errno);
+        }
     }
     handle = fd;
     return IoStatus::ok;
@@ -26,14 +30,17 @@ IoStatus opened(int fd, FileHandle& handle) {
 
 } // namespace
 
-bool fileExists(const char* name) {
+FileKind fileKind(const char* name) {
     struct stat st {};
-    return ::stat(name, &st) == 0;
+    if (::stat(name, &st) != 0) {
+        return FileKind::missing;
+    }
+    return S_ISFIFO(st.st_mode) ? FileKind::fifo : FileKind::other;
 }
 
 IoStatus createFile(const char* name, FileHandle& handle) {
     // The report file is not inherited by the pause's command.
-    return opened(::open(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666), handle);
+    return openRetrying(name, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, handle);
 }
 
 IoStatus openFile(const char* name, FileAccess access, FileHandle& handle) {
@@ -43,14 +50,21 @@ IoStatus openFile(const char* name, FileAccess access, FileHandle& handle) {
     } else if (access == FileAccess::writeOnly) {
         flags = O_WRONLY;
     }
-    return opened(::open(name, flags | O_CLOEXEC | O_NOCTTY), handle);
+    // Not blocking: a FIFO's open would wait for its other end, forever if none comes. Once
+    // open, the descriptor blocks again, so that a device or a FIFO without room makes the write
+    // itself wait, as a file's write does.
+    const IoStatus status = openRetrying(name, flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, handle);
+    if (status == IoStatus::ok) {
+        (void)::fcntl(descriptor(handle), F_SETFL, 0);
+    }
+    return status;
 }
 
 IoStatus truncateFile(FileHandle handle) {
-    // Only a regular file has a length to cut: a device or a pipe named pelvor.doc (say a link to
-    // /dev/null) is written as it is.
+    // A character device or a FIFO named pelvor.doc (say a link to /dev/null) has no length: it is
+    // written as it is. A block device is not: it is refused the cut, and keeps its old bytes.
     struct stat st {};
-    if (::fstat(descriptor(handle), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (::fstat(descriptor(handle), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))) {
         return IoStatus::ok;
     }
     while (::ftruncate(descriptor(handle), 0) != 0) {

@@ -49,8 +49,10 @@ IoStatus opened(HANDLE file, const char* name, FileHandle& handle) {
 
 } // namespace
 
-bool fileExists(const char* name) {
-    return ::GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+FileKind fileKind(const char* name) {
+    // A named pipe has names of its own (\\.\pipe\...), never one in a directory.
+    return ::GetFileAttributesA(name) == INVALID_FILE_ATTRIBUTES ? FileKind::missing
+                                                                 : FileKind::other;
 }
 
 IoStatus createFile(const char* name, FileHandle& handle) {

@@ -437,35 +437,156 @@ class OldReportFile(ReportTest):
                     with open(path, "wb") as f:
                         f.write(old)
                     inode = os.stat(path).st_ino
-                size_at_pause, result = self.run_holding_the_reply(cwd)
+                size_at_pause, result = run_through_the_pause(
+                    cwd, lambda proc: os.stat(path).st_size)
                 self.assertEqual(size_at_pause, 0)
                 self.assertFixedRun(result)
                 if inode is not None:
                     self.assertEqual(os.stat(path).st_ino, inode)
 
-    def run_holding_the_reply(self, cwd):
-        """Runs the program with its reply held back until the pause has come; returns the report
-        file's size on disk at the pause and the whole run."""
-        with tempfile.TemporaryFile() as stderr:
-            proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                    stderr=stderr, cwd=cwd)
-            try:
-                shown = read_until(proc.stdout, PROMPT)
-                self.assertTrue(shown.endswith(PROMPT), shown[-200:])
-                size = os.stat(os.path.join(cwd, "pelvor.doc")).st_size
-                proc.stdin.write(b"\n")
+
+def run_through_the_pause(cwd, at_pause, stdin=subprocess.PIPE, reply=b"\n"):
+    """Runs the program in cwd and, once its prompt has come, calls at_pause(proc); then gives it
+    the reply, through the run's own pipe (with another stdin, at_pause gives the reply itself).
+    Returns what at_pause returned and the whole run, with the report file when it is a file."""
+    with tempfile.TemporaryFile() as stderr:
+        proc = subprocess.Popen(command(), stdin=stdin, stdout=subprocess.PIPE, stderr=stderr,
+                                cwd=cwd)
+        try:
+            shown = read_until(proc.stdout, PROMPT)
+            if not shown.endswith(PROMPT):
+                raise AssertionError(f"no prompt: {shown[-200:]!r}")
+            seen = at_pause(proc)
+            if proc.stdin is not None:
+                proc.stdin.write(reply)
                 proc.stdin.close()
-                shown += proc.stdout.read()
-                status = proc.wait(timeout=60)
-            finally:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
-                proc.stdout.close()
-            stderr.seek(0)
-            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+            shown += proc.stdout.read()
+            status = proc.wait(timeout=60)
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+            proc.stdout.close()
+        stderr.seek(0)
+        path = os.path.join(cwd, "pelvor.doc")
+        doc = None
+        if os.path.isfile(path):
+            with open(path, "rb") as f:
                 doc = f.read()
-            return size, Run(status, shown, stderr.read(), doc)
+        return seen, Run(status, shown, stderr.read(), doc)
+
+
+class FifoReportFile(ReportTest):
+    """A FIFO named pelvor.doc: the table reaches its reader byte for byte, and without a reader
+    the run is a reported failure, never a wait without end, never a table poured into a pipe
+    that nobody reads."""
+
+    def run_into_fifo(self, cwd, reader, prefix=(), program=None, limit=30):
+        """Runs the program on cwd's FIFO, with a reader of the test's own when reader is set;
+        the Run's doc is what that reader got (None without one)."""
+        fd = None
+        if reader:
+            fd = os.open(os.path.join(cwd, "pelvor.doc"), os.O_RDONLY | os.O_NONBLOCK)
+        try:
+            argv = list(prefix) + list(program if program is not None else command())
+            proc = subprocess.run(argv, input=b"\n", capture_output=True, cwd=cwd, timeout=limit)
+            return Run(proc.returncode, proc.stdout, proc.stderr,
+                       None if fd is None else read_all(fd))
+        finally:
+            if fd is not None:
+                os.close(fd)
+
+    def test_fifos(self):
+        cases = [
+            # (name, a reader, the expected report: None for the fixed run)
+            ("without a reader", False, report(6412, OPEN)),
+            ("with a reader", True, None),
+        ]
+        for name, reader, expected in cases:
+            with self.subTest(name), tempfile.TemporaryDirectory() as cwd:
+                os.mkfifo(os.path.join(cwd, "pelvor.doc"))
+                result = self.run_into_fifo(cwd, reader)
+                if expected is None:
+                    self.assertFixedRun(result)
+                else:
+                    self.assertEndsWithReport(result, expected, doc=b"" if reader else None)
+
+    def test_a_reader_that_leaves_at_the_pause(self):
+        # The first block goes out at row 11, after the reader has gone: the write fails.
+        with tempfile.TemporaryDirectory() as cwd:
+            path = os.path.join(cwd, "pelvor.doc")
+            os.mkfifo(path)
+            fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK)
+            _, result = run_through_the_pause(cwd, lambda proc: os.close(fd))
+        self.assertEndsWithReport(result, report(6423, WRITE),
+                                  stdout=screen_through_row(11) + b"\r\n")
+
+    def test_fifos_of_another_user(self):
+        faults.skip_unless(faults.cannot_drop_privileges())
+        program = faults.ReachableProgram()
+        self.addCleanup(program.close)
+        cases = [
+            # (name, mode of root's FIFO, a reader, the expected report: None for the fixed run)
+            ("one the user may not write", 0o644, True, report(6414, OPEN)),
+            ("one the user may write, without a reader", 0o666, False, report(6412, OPEN)),
+            ("one the user may write, with a reader", 0o666, True, None),
+        ]
+        for name, mode, reader, expected in cases:
+            with self.subTest(name), faults.shared_directory() as cwd:
+                path = os.path.join(cwd, "pelvor.doc")
+                os.mkfifo(path)
+                os.chmod(path, mode)
+                result = self.run_into_fifo(cwd, reader, prefix=faults.DROP_PRIVILEGES,
+                                            program=program.argv)
+                if expected is None:
+                    self.assertFixedRun(result)
+                else:
+                    self.assertEndsWithReport(result, expected, doc=b"" if reader else None)
+
+
+def read_all(fd):
+    """What a non-blocking reader of a FIFO holds once its writers are gone."""
+    got = b""
+    while chunk := os.read(fd, 65536):
+        got += chunk
+    return got
+
+
+class DeviceReportFile(ReportTest):
+    """pelvor.doc a link to a device. A character device has no length to cut and is written as
+    it is; a block device cannot be cut either, and is refused: its old bytes stay, and nothing is
+    written over them."""
+
+    def test_a_character_device(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            os.symlink("/dev/null", os.path.join(cwd, "pelvor.doc"))
+            result = run(stdin=b"\n", cwd=cwd)
+        self.assertEqual((result.stderr, result.status, result.stdout), (b"", 0, SCREEN))
+        self.assertEqual(result.doc, b"")  # what the null device gives back
+
+    def test_a_block_device(self):
+        losetup = faults.tool("losetup")
+        if os.geteuid() != 0 or losetup is None:
+            self.skipTest("needs root and losetup to make a loop device")
+        old = b"the device's old bytes\n" * 2048
+        with tempfile.TemporaryDirectory() as cwd:
+            image = os.path.join(cwd, "image")
+            with open(image, "wb") as f:
+                f.write(old)
+            attach = subprocess.run([losetup, "-f", "--show", image], capture_output=True)
+            if attach.returncode != 0:
+                self.skipTest(f"cannot attach a loop device: {attach.stderr!r}")
+            device = attach.stdout.decode().strip()
+            try:
+                os.symlink(device, os.path.join(cwd, "pelvor.doc"))
+                result = run(stdin=b"\n", cwd=cwd)
+            finally:
+                subprocess.run([losetup, "-d", device], check=True)
+            with open(image, "rb") as f:
+                after = f.read()
+        # The cut is the first write statement's: nothing reaches the screen or the device.
+        self.assertEndsWithReport(result, report(6423, WRITE), doc=old)
+        self.assertEqual(after, old)
 
 
 if __name__ == "__main__":
