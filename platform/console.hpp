@@ -20,15 +20,30 @@ IoStatus writeStandardOutput(std::string_view bytes);
 // Best effort and async-signal-safe: the reports must reach the console if anything can.
 void writeStandardError(std::string_view bytes);
 
-bool standardInputIsCharacterDevice();
-bool standardInputIsTerminal();
+// What standard input is, as far as reading the pause's reply goes.
+enum class InputKind {
+    stream,            // a pipe, a socket or the like: read through the console buffer
+    file,              // a regular file: read the same way, and its offset can be set back
+    device,            // a character device that is no terminal (the null device, /dev/zero)
+    lineTerminal,      // a terminal in line mode: one read delivers at most one line
+    characterTerminal, // a terminal in character (raw) mode: bytes come as they are typed
+};
 
-// One read request of at most buffer.size() bytes, retried on interruption. Returns the count
-// (0 at the end of the input), or -1 when the read failed.
+InputKind standardInputKind();
+
+// One read request of at most buffer.size() bytes, retried on interruption. A standard input
+// that the caller left non-blocking is waited for, asleep, until it has something to deliver; its
+// flags stay as they are, since the caller shares them. Returns the count (0 at the end of the
+// input), or -1 when the read failed.
 long readStandardInput(std::span<char> buffer);
 
-// After a terminal read that stopped short of the line end: reads the rest of that line and
-// drops it, so nothing typed at the pause reaches whoever reads the terminal next.
+// Moves the offset of a regular file on standard input back by count bytes: what was read ahead
+// of the reply line stays for whoever reads the file next.
+void unreadStandardInput(std::size_t count);
+
+// After a read from a terminal in line mode that stopped short of the line end: reads the rest of
+// that line and drops it, so nothing typed at the pause reaches whoever reads the terminal next.
+// A read that ends without a line end (the line was ended by Ctrl-D) ends the line too.
 void discardTerminalLine();
 
 } // namespace pelvor::platform

@@ -3,12 +3,13 @@
 namespace pelvor::platform {
 
 void discardTerminalLine() {
-    // A terminal in line mode delivers at most one line per read, so reading until a chunk ends
-    // with the line end takes exactly the rest of the line.
+    // A terminal in line mode delivers at most one line per read: a read that ends with the line
+    // end, or that stops short of its request without one (Ctrl-D ends a line that way), has taken
+    // the rest of the line. Only a read that fills its whole request leaves more of it behind.
     char chunk[256];
     for (;;) {
         const long got = readStandardInput(chunk);
-        if (got <= 0 || chunk[got - 1] == '\n') {
+        if (got <= 0 || chunk[got - 1] == '\n' || static_cast<unsigned long>(got) < sizeof chunk) {
             return;
         }
     }

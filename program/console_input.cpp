@@ -33,6 +33,23 @@ DeviceReply deviceReply(std::string_view delivered) {
     return {std::min(n, deviceReplyLimit), !lineEnded && delivered.size() >= deviceReadSize};
 }
 
+std::size_t typedReply(ConsoleRead read, void* source, std::span<char> reply) {
+    const std::size_t most = std::min(reply.size(), deviceReadSize);
+    std::size_t count = 0;
+    while (count < most) {
+        char c = 0;
+        const long got = read(source, std::span<char>(&c, 1));
+        if (got < 0) {
+            return 0;
+        }
+        if (got == 0 || c == '\r' || c == '\n') {
+            break;
+        }
+        reply[count++] = c;
+    }
+    return std::min(count, deviceReplyLimit);
+}
+
 ConsoleInput::Fill ConsoleInput::refill() {
     if (ended_) {
         return Fill::ended;
@@ -47,16 +64,33 @@ ConsoleInput::Fill ConsoleInput::refill() {
     }
     std::size_t n = static_cast<std::size_t>(got);
     // The whole read goes with the end: what came before the Ctrl-Z in it is not input either.
+    next_ = 0;
     if (endsInput(std::span<const char>(buffer_.data(), n))) {
+        end_ = delivered_ = 0;
         ended_ = true;
         return Fill::ended;
     }
+    delivered_ = n;
     while (n > 0 && isEndFiller(buffer_[n - 1])) {
         --n;
     }
-    next_ = 0;
     end_ = n;
     return Fill::filled;
+}
+
+std::size_t ConsoleInput::readAhead() {
+    const std::size_t ahead = delivered_ - next_;
+    if (!afterCarriageReturn_) {
+        return ahead;
+    }
+    if (next_ < end_) {
+        return buffer_[next_] == '\n' ? ahead - 1 : ahead;
+    }
+    if (ahead > 0 || ended_) {
+        return ahead; // what follows the CR is a filler, or nothing
+    }
+    char next = 0;
+    return read_(source_, std::span<char>(&next, 1)) == 1 && next != '\n' ? 1 : 0;
 }
 
 LineRead ConsoleInput::readLine(std::span<char> reply) {

@@ -30,13 +30,21 @@ struct DeviceReply {
 // unfinished line.
 DeviceReply deviceReply(std::string_view delivered);
 
-// The byte that marks the end of a text: a read that delivers it as its third byte from the end
-// (a line of its own ended by CR LF) ends the input.
-inline constexpr char endOfText = '\x1A';
-
 // One read request of at most into.size() bytes into into: returns the count, 0 at the end of the
 // input, or a negative value when the read failed.
 using ConsoleRead = long (*)(void* source, std::span<char> into);
+
+// From a terminal in character mode, which hands over each key as it is typed: bytes read one at
+// a time, so that nothing typed after the line end is taken, until a CR or LF (the line end, no
+// part of the reply), a read that delivers nothing, or the deviceReadSize bytes a read from a
+// terminal in line mode would take. Returns the reply's count, at most deviceReplyLimit as from a
+// terminal in line mode; a failed read gives an empty reply, as it does from any device.
+// "dir\r" gives 3 and leaves what follows the CR unread.
+std::size_t typedReply(ConsoleRead read, void* source, std::span<char> reply);
+
+// The byte that marks the end of a text: a read that delivers it as its third byte from the end
+// (a line of its own ended by CR LF) ends the input.
+inline constexpr char endOfText = '\x1A';
 
 enum class LineStatus {
     line,       // a line was read (possibly empty)
@@ -62,6 +70,13 @@ public:
     // "a\r\n\x1A" gives "a" (a trailing Ctrl-Z or NUL is not input).
     LineRead readLine(std::span<char> reply);
 
+    // After the last line taken from a regular file: how many bytes the reads delivered beyond it,
+    // for the file's offset to be set back by that much. An LF that completes the line's CR LF is
+    // part of the line; when the CR was the last byte delivered, one more byte is read to see
+    // (which is why this is for a regular file only: elsewhere that read could wait).
+    // "dir\r\nnext" delivered in one read gives 4 after the line "dir".
+    std::size_t readAhead();
+
 private:
     enum class Fill { filled, ended, failed };
     Fill refill();
@@ -70,7 +85,8 @@ private:
     void* source_;
     std::array<char, consoleBufferSize> buffer_{};
     std::size_t next_ = 0;
-    std::size_t end_ = 0;
+    std::size_t end_ = 0;       // the end of the input in the buffer, trailing fillers dropped
+    std::size_t delivered_ = 0; // what the last read delivered, fillers included
     // The line before ended with CR: an LF that comes next is part of that line end. Kept as a
     // flag so the reader never waits for a byte that may not come.
     bool afterCarriageReturn_ = false;

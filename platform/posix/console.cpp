@@ -2,7 +2,10 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "platform/posix/write_all.hpp"
@@ -33,13 +36,25 @@ void writeStandardError(std::string_view bytes) {
     (void)posix::writeAll(STDERR_FILENO, bytes);
 }
 
-bool standardInputIsCharacterDevice() {
+InputKind standardInputKind() {
     struct stat st {};
-    return ::fstat(STDIN_FILENO, &st) == 0 && S_ISCHR(st.st_mode);
-}
-
-bool standardInputIsTerminal() {
-    return ::isatty(STDIN_FILENO) == 1;
+    if (::fstat(STDIN_FILENO, &st) != 0) {
+        return InputKind::stream; // the read then fails and says so
+    }
+    if (S_ISREG(st.st_mode)) {
+        return InputKind::file;
+    }
+    if (!S_ISCHR(st.st_mode)) {
+        return InputKind::stream;
+    }
+    // The memory devices (/dev/null, /dev/zero, /dev/full...) are never terminals: a run with the
+    // null device as its input need not ask.
+    constexpr unsigned memoryDevices = 1;
+    termios mode{};
+    if (major(st.st_rdev) == memoryDevices || ::tcgetattr(STDIN_FILENO, &mode) != 0) {
+        return InputKind::device;
+    }
+    return (mode.c_lflag & ICANON) != 0 ? InputKind::lineTerminal : InputKind::characterTerminal;
 }
 
 long readStandardInput(std::span<char> buffer) {
@@ -48,9 +63,22 @@ long readStandardInput(std::span<char> buffer) {
         if (got >= 0) {
             return static_cast<long>(got);
         }
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            pollfd wait{STDIN_FILENO, POLLIN, 0};
+            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) {
+                return -1;
+            }
+            continue;
+        }
         if (errno != EINTR) {
             return -1;
         }
+    }
+}
+
+void unreadStandardInput(std::size_t count) {
+    if (count > 0) {
+        (void)::lseek(STDIN_FILENO, -static_cast<off_t>(count), SEEK_CUR);
     }
 }
 

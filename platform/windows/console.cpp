@@ -57,14 +57,23 @@ void writeStandardError(std::string_view bytes) {
     (void)windows::writeAll(standardHandle(STD_ERROR_HANDLE), bytes);
 }
 
-bool standardInputIsCharacterDevice() {
-    // A console, the null device or a serial line; a file is FILE_TYPE_DISK, a pipe FILE_TYPE_PIPE.
-    return ::GetFileType(standardHandle(STD_INPUT_HANDLE)) == FILE_TYPE_CHAR;
-}
-
-bool standardInputIsTerminal() {
-    DWORD mode = 0;
-    return ::GetConsoleMode(standardHandle(STD_INPUT_HANDLE), &mode) != 0;
+InputKind standardInputKind() {
+    const HANDLE input = standardHandle(STD_INPUT_HANDLE);
+    switch (::GetFileType(input)) {
+    case FILE_TYPE_DISK:
+        return InputKind::file;
+    case FILE_TYPE_CHAR: {
+        // A console, the null device or a serial line; only a console has a mode.
+        DWORD mode = 0;
+        if (::GetConsoleMode(input, &mode) == 0) {
+            return InputKind::device;
+        }
+        return (mode & ENABLE_LINE_INPUT) != 0 ? InputKind::lineTerminal
+                                               : InputKind::characterTerminal;
+    }
+    default: // a pipe, or a handle of no known type, whose read then fails and says so
+        return InputKind::stream;
+    }
 }
 
 long readStandardInput(std::span<char> buffer) {
@@ -81,6 +90,14 @@ long readStandardInput(std::span<char> buffer) {
         return 0;
     default:
         return -1;
+    }
+}
+
+void unreadStandardInput(std::size_t count) {
+    if (count > 0) {
+        LARGE_INTEGER back{};
+        back.QuadPart = -static_cast<LONGLONG>(count);
+        (void)::SetFilePointerEx(standardHandle(STD_INPUT_HANDLE), back, nullptr, FILE_CURRENT);
     }
 }
 

@@ -246,13 +246,16 @@ os.write(1, b"next reader got %r\n" % left)
 class TerminalTest(unittest.TestCase):
     """The reply typed on a pseudo-terminal, the program's standard input and output."""
 
-    def type_reply(self, typed):
+    def type_reply(self, typed, prepare=None):
         """Runs the program on a new terminal, types typed after the prompt and returns
-        (everything the terminal showed, pelvor's status line, what the next reader got)."""
+        (everything the terminal showed, pelvor's status line, what the next reader got).
+        prepare, when given, is called with the terminal's descriptor before the program starts."""
         master, slave = os.openpty()
         attrs = termios.tcgetattr(slave)
         attrs[1] &= ~termios.OPOST  # show the program's bytes as they are
         termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        if prepare is not None:
+            prepare(slave)
         script = ('reader=$1; shift; "$@"; echo "status $?"; exec /usr/bin/python3 -c "$reader"')
         with tempfile.TemporaryDirectory() as cwd:
             proc = subprocess.Popen(
@@ -312,6 +315,54 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(status, b"0")
         self.assertIn(b"\nKEPT\n\r\n11 ", program)
         self.assertEqual(next_reader, b"next reader got b''\n")
+
+    def test_a_long_line_ended_by_ctrl_d_ends_the_drain(self):
+        # Ctrl-D ends the long line without a line end: the drain stops there, and the line typed
+        # after it is left for the next reader.
+        typed = b"echo KEPT" + b" " * 119 + b"; echo LEAKED" + b"z" * 59
+        program, status, next_reader = self.type_reply(typed + b"\x04" + b"echo next\n")
+        self.assertEqual(status, b"0")
+        self.assertIn(b"KEPT\n\r\n11 ", program)
+        self.assertEqual(next_reader, b"next reader got b'echo next\\n'\n")
+
+    def test_a_terminal_left_non_blocking_is_waited_for(self):
+        # O_NONBLOCK on the terminal, shared with the caller: the read finds nothing yet, and the
+        # pause waits for the line all the same.
+        program, status, next_reader = self.type_reply(
+            b"echo typed at the pause\r", prepare=lambda fd: os.set_blocking(fd, False))
+        self.assertEqual(status, b"0")
+        self.assertIn(PROMPT + b"echo typed at the pause\n" + b"typed at the pause\n\r\n11 ",
+                      program)
+        self.assertEqual(next_reader, b"next reader got b''\n")
+
+    def test_a_terminal_in_character_mode(self):
+        # Without line mode the terminal hands over each byte as it comes: the reply is gathered
+        # up to its line end, which is no part of it, and nothing typed after it is taken. A line
+        # too long for a reply gives its first 126 characters, and no wait for a line end that
+        # line mode would have supplied.
+        def stty_raw(fd):
+            subprocess.run(["stty", "raw"], stdin=fd, check=True)
+
+        def no_line_mode(fd):  # CR still reaches the program as LF
+            attrs = termios.tcgetattr(fd)
+            attrs[3] &= ~termios.ICANON
+            termios.tcsetattr(fd, termios.TCSANOW, attrs)
+
+        long_line = b"echo KEPT" + b" " * 117 + b"xxxx"
+        cases = [
+            # (mode, typed, the command's output, what the next reader gets)
+            ("stty raw", b"echo typed\rafter\r", b"typed\n", b"after\r"),
+            ("stty raw", long_line + b"\r", b"KEPT\n", b"xx\r"),
+            ("no line mode", b"echo typed\rafter\r", b"typed\n", b"after\n"),
+            ("no line mode", long_line + b"\r", b"KEPT\n", b"xx\n"),
+        ]
+        modes = {"stty raw": stty_raw, "no line mode": no_line_mode}
+        for mode, typed, shown, left in cases:
+            with self.subTest(mode=mode, typed=typed):
+                program, status, next_reader = self.type_reply(typed, prepare=modes[mode])
+                self.assertEqual(status, b"0")
+                self.assertIn(shown + b"\r\n11 ", program)
+                self.assertEqual(next_reader, b"next reader got %r\n" % left)
 
 
 class MessageWrites(unittest.TestCase):

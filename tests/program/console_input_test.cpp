@@ -209,6 +209,73 @@ TEST(ConsoleInput, AShortReplyBufferTakesTheLineStartOnly) {
     EXPECT_EQ(std::string(reply.data(), got.count), "xy");
 }
 
+struct ReadAheadCase {
+    const char* name;
+    std::vector<Read> reads;
+    std::size_t lines;    // lines taken before the question
+    std::size_t ahead;    // bytes delivered beyond the last of them
+    std::size_t requests; // reads made in all
+};
+
+TEST(ConsoleInput, ReadAheadIsWhatTheReadsDeliveredBeyondTheLastLine) {
+    const std::vector<ReadAheadCase> table = {
+        {"after CR LF", {{"dir\r\nnext"}}, 1, 4, 1},
+        {"after LF", {{"dir\nnext"}}, 1, 4, 1},
+        {"after a CR alone", {{"dir\rnext"}}, 1, 4, 1},
+        {"nothing beyond the line", {{"dir\n"}}, 1, 0, 1},
+        {"after the second line", {{"a\r\nb\r\nc"}}, 2, 1, 1},
+        {"after a line over two reads", {{std::string(200, 'y') + "\r\nrest"}}, 1, 4, 2},
+        // A CR that ends what the reads delivered: one byte more tells whether an LF follows.
+        {"an LF read after the CR", {{"dir\r"}, {"\nrest"}}, 1, 0, 2},
+        {"another byte read after the CR", {{"dir\r"}, {"rest"}}, 1, 1, 2},
+        {"nothing after the CR", {{"dir\r"}}, 1, 0, 2},
+        // A trailing filler is no part of the line, and stays where it is.
+        {"a Ctrl-Z after a last line", {{"dir\x1A"}}, 1, 1, 2},
+        {"a Ctrl-Z after a CR", {{"dir\r\x1A"}}, 1, 1, 1},
+        // A Ctrl-Z line ends the input with its whole read: nothing of it is left.
+        {"a line cut short by a Ctrl-Z line", {{"di"}, {"\x1A\r\n"}}, 1, 0, 2},
+        {"a Ctrl-Z with more after it is input", {{"dir\r\n\x1A"s + "rest"}}, 1, 5, 1},
+    };
+    for (const ReadAheadCase& c : table) {
+        ScriptedSource source{c.reads};
+        ConsoleInput input(ScriptedSource::read, &source);
+        (void)readLines(input, c.lines);
+        EXPECT_EQ(input.readAhead(), c.ahead) << c.name;
+        EXPECT_EQ(source.requests, c.requests) << c.name;
+    }
+}
+
+struct TypedCase {
+    const char* name;
+    std::vector<Read> reads;
+    std::string reply;
+    std::size_t requests; // one byte each: none beyond the line end
+};
+
+TEST(TypedReply, GathersTheBytesUpToTheLineEndOneAtATime) {
+    const std::vector<TypedCase> table = {
+        {"a line ended by CR", {{"dir\rafter"}}, "dir", 4},
+        {"a line ended by LF", {{"dir\nafter"}}, "dir", 4},
+        {"an empty line", {{"\rdir\r"}}, "", 1},
+        {"keys typed one by one", {{"d"}, {"i"}, {"r"}, {"\r"}}, "dir", 4},
+        {"a read that delivers nothing ends the line", {{"di"}}, "di", 3},
+        {"a failed read gives an empty reply", {{"di"}, failure}, "", 3},
+        {"blanks and tabs are characters", {{" \t \r"}}, " \t ", 4},
+        // As a read from a terminal in line mode: 128 bytes at most, 126 of them the reply.
+        {"a long line", {{std::string(130, 'x') + "\r"}}, std::string(126, 'x'), 128},
+        {"127 characters", {{std::string(127, 'x') + "\r"}}, std::string(126, 'x'), 128},
+        {"126 characters", {{std::string(126, 'x') + "\r"}}, std::string(126, 'x'), 127},
+    };
+    for (const TypedCase& c : table) {
+        ScriptedSource source{c.reads};
+        std::array<char, deviceReadSize> reply{};
+        const std::size_t count = typedReply(ScriptedSource::read, &source, reply);
+        EXPECT_EQ(std::string(reply.data(), count), c.reply) << c.name;
+        EXPECT_EQ(source.requests, c.requests) << c.name;
+        EXPECT_EQ(source.largestRequest, 1U) << c.name;
+    }
+}
+
 struct DeviceCase {
     std::string delivered;
     std::size_t count;
