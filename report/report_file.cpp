@@ -25,6 +25,11 @@ struct ReportUnit {
     bool readOnly = false;
     std::array<char, reportBufferSize> buffer{};
     std::size_t used = 0;
+    // What is not yet in the buffer of the record being stored and of its CR LF, while a full
+    // buffer goes out in the middle of the record: an end that a signal starts during that write
+    // stores it before the last write, so the record reaches the file whole.
+    std::string_view restOfRecord;
+    std::string_view restOfLineEnd;
 };
 ReportUnit unit;
 
@@ -59,26 +64,45 @@ ReportUnit unit;
     runtime::reportWriteFailure(status, reportFileName);
 }
 
-void writeOut(std::size_t count) {
+void writeOut() {
     // The bytes count as dropped from the moment their write is attempted: after a failure, the
-    // close at the end of the run writes nothing more.
+    // close at the end of the run writes nothing more, and an end that a signal starts while the
+    // write waits does not write them again.
+    const std::size_t count = unit.used;
     unit.used = 0;
     const IoStatus status =
         platform::writeFile(unit.handle, std::string_view(unit.buffer.data(), count));
     if (status != IoStatus::ok) {
+        {
+            runtime::SignalHold hold;
+            unit.restOfRecord = {};
+            unit.restOfLineEnd = {};
+        }
         failWrite(status);
     }
 }
 
-void store(std::string_view bytes) {
-    while (!bytes.empty()) {
-        if (unit.used == unit.buffer.size()) {
-            writeOut(unit.used);
+// Moves as much of bytes as there is room for into the buffer.
+void fill(std::string_view& bytes) {
+    const std::size_t n = std::min(bytes.size(), unit.buffer.size() - unit.used);
+    std::copy_n(bytes.data(), n, unit.buffer.data() + unit.used);
+    unit.used += n;
+    bytes.remove_prefix(n);
+}
+
+// Stores the rest of the record and its CR LF, writing the buffer out whenever a byte finds it
+// full. The buffer's writes are made outside the holds: a signal may end the run while they wait.
+void storeRest() {
+    for (;;) {
+        {
+            runtime::SignalHold hold;
+            fill(unit.restOfRecord);
+            fill(unit.restOfLineEnd);
+            if (unit.restOfRecord.empty() && unit.restOfLineEnd.empty()) {
+                return;
+            }
         }
-        const std::size_t n = std::min(bytes.size(), unit.buffer.size() - unit.used);
-        std::copy_n(bytes.data(), n, unit.buffer.data() + unit.used);
-        unit.used += n;
-        bytes.remove_prefix(n);
+        writeOut();
     }
 }
 
@@ -103,8 +127,11 @@ IoStatus openExisting(platform::FileKind kind) {
 
 void openReportFile() {
     runtime::currentStatement = runtime::Statement::open;
-    runtime::SignalHold hold;
-    unit = ReportUnit{};
+    {
+        // In memory only: the opens below may wait (a FIFO), and a signal ends the run then.
+        runtime::SignalHold hold;
+        unit = ReportUnit{};
+    }
     platform::FileKind kind = platform::fileKind(reportFileName);
     if (kind == platform::FileKind::missing) {
         const IoStatus created = platform::createFile(reportFileName, unit.handle);
@@ -128,7 +155,6 @@ void beginReportStatement() {
     if (unit.state != UnitState::open) {
         return;
     }
-    runtime::SignalHold hold;
     // A file that could only be opened for reading cannot be cut: the kernel would only say the
     // request is invalid, but the reason is that write access was denied.
     if (unit.readOnly) {
@@ -142,20 +168,24 @@ void beginReportStatement() {
 }
 
 void storeReportRecord(std::string_view record) {
-    runtime::SignalHold hold;
-    // A record and its CR LF mostly fit in what is left of the buffer: then they go in with one
-    // copy and two bytes, and the buffer is written out, as ever, only when a byte finds it full.
-    const std::size_t room = unit.buffer.size() - unit.used;
-    if (record.size() + 2 <= room) {
-        char* const at = unit.buffer.data() + unit.used;
-        std::copy_n(record.data(), record.size(), at);
-        at[record.size()] = '\r';
-        at[record.size() + 1] = '\n';
-        unit.used += record.size() + 2;
-        return;
+    {
+        runtime::SignalHold hold;
+        // A record and its CR LF mostly fit in what is left of the buffer: then they go in with
+        // one copy and two bytes, and the buffer is written out, as ever, only when a byte finds
+        // it full.
+        const std::size_t room = unit.buffer.size() - unit.used;
+        if (record.size() + 2 <= room) {
+            char* const at = unit.buffer.data() + unit.used;
+            std::copy_n(record.data(), record.size(), at);
+            at[record.size()] = '\r';
+            at[record.size() + 1] = '\n';
+            unit.used += record.size() + 2;
+            return;
+        }
+        unit.restOfRecord = record;
+        unit.restOfLineEnd = "\r\n";
     }
-    store(record);
-    store("\r\n");
+    storeRest();
 }
 
 void closeReportFile() {
@@ -163,13 +193,19 @@ void closeReportFile() {
     if (unit.state == UnitState::closed) {
         return;
     }
-    runtime::SignalHold hold;
-    if (unit.state == UnitState::openForWriting && unit.used > 0) {
-        writeOut(unit.used);
+    if (unit.state == UnitState::openForWriting) {
+        storeRest();
+        if (unit.used > 0) {
+            writeOut();
+        }
     }
-    const platform::FileHandle handle = unit.handle;
-    unit.state = UnitState::closed;
-    unit.handle = platform::noFile;
+    platform::FileHandle handle = platform::noFile;
+    {
+        runtime::SignalHold hold;
+        handle = unit.handle;
+        unit.state = UnitState::closed;
+        unit.handle = platform::noFile;
+    }
     const IoStatus status = platform::closeFile(handle);
     if (status != IoStatus::ok) {
         failWrite(status);

@@ -5,6 +5,7 @@
 
 #include "platform/console.hpp"
 #include "runtime/io_error.hpp"
+#include "runtime/termination_signals.hpp"
 
 namespace pelvor::report {
 
@@ -42,6 +43,11 @@ void put(std::string_view bytes) {
         return;
     }
     screen.failed = true;
+    // An end that a termination signal started ends by that signal. A screen that fails then (a
+    // terminal hung up, a pipe given up as full) is why the signal came, not an error of the run.
+    if (runtime::terminationSignalTaken() != 0) {
+        return;
+    }
     runtime::reportWriteFailure(status, consoleName);
 }
 
@@ -59,11 +65,13 @@ void writeScreenRecord(std::string_view record) {
     const auto end = std::copy(piece.begin(), piece.end(),
                                std::copy(advance.begin(), advance.end(), out.begin()));
     const auto length = static_cast<std::size_t>(end - out.begin());
+    // The line is open from the moment its write begins: a signal that ends the run while the
+    // write waits has the line ended.
+    screen.written = true;
     put(std::string_view(out.data(), length));
     for (std::size_t at = screenRecordSize; at < record.size(); at += screenRecordSize) {
         put(std::string_view(record.data() + at, std::min(screenRecordSize, record.size() - at)));
     }
-    screen.written = true;
 }
 
 void writeScreenText(std::string_view bytes) {

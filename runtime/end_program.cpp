@@ -46,9 +46,9 @@ bool endInProgress() {
 
 void endProgram(int status) {
     runEndRoutines();
-    // A termination signal that arrived while the routines ran was left for now: the end is
-    // complete, so the program ends by that signal as it would have without the end.
-    if (const int signal = pendingTerminationSignal(); signal != 0) {
+    // An end that a termination signal started, or one that a signal came to while it ran, is
+    // complete: the program ends by that signal, whatever status the end was begun with.
+    if (const int signal = terminationSignalTaken(); signal != 0) {
         platform::endBySignal(signal);
     }
     platform::exitProcess(status);

@@ -8,7 +8,8 @@ using EndRoutine = void (*)();
 // Appends a routine to the end-of-run list; the list is called newest first.
 void registerEndRoutine(EndRoutine routine);
 
-// Runs the end-of-run routines, then ends the process with the low 8 bits of status.
+// Runs the end-of-run routines, then ends the process with the low 8 bits of status, or by the
+// termination signal taken up before or while they ran.
 //
 // A failure reported while the routines run (the report file's last block on a full disk) begins
 // a new end with status 1, which runs the routines again from the newest; the interrupted end

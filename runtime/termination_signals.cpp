@@ -11,7 +11,12 @@ namespace pelvor::runtime {
 namespace {
 
 volatile std::sig_atomic_t holds = 0;
-volatile std::sig_atomic_t pending = 0;
+volatile std::sig_atomic_t taken = 0;
+
+void take(int signal) {
+    taken = signal;
+    platform::stopWaitingForDevices();
+}
 
 [[noreturn]] void endBy(int signal) {
     runEndRoutines();
@@ -19,14 +24,25 @@ volatile std::sig_atomic_t pending = 0;
 }
 
 void onTerminationSignal(int signal) {
-    // During a hold the buffers are half changed; during an end the routines are already
-    // running and must not start over underneath themselves. Either way the signal waits.
-    if (holds > 0 || endInProgress()) {
-        if (pending == 0) {
-            pending = signal;
+    if (endInProgress()) {
+        // A second signal: the end it interrupts may be waiting on a device that never takes
+        // its bytes, so nothing more of it is waited for.
+        if (taken != 0) {
+            platform::endBySignal(signal);
+        }
+        // The end already running must not start over underneath itself: it finishes, with
+        // writes that no longer wait, and then the program ends by the signal.
+        take(signal);
+        return;
+    }
+    if (holds > 0) {
+        // The buffers are half changed: the hold's end takes the signal up.
+        if (taken == 0) {
+            taken = signal;
         }
         return;
     }
+    take(signal);
     endBy(signal);
 }
 
@@ -36,8 +52,8 @@ void armTerminationSignals() {
     platform::catchTerminationSignals(onTerminationSignal);
 }
 
-int pendingTerminationSignal() {
-    return pending;
+int terminationSignalTaken() {
+    return taken;
 }
 
 SignalHold::SignalHold() {
@@ -46,10 +62,9 @@ SignalHold::SignalHold() {
 
 SignalHold::~SignalHold() {
     holds = holds - 1;
-    if (holds == 0 && pending != 0 && !endInProgress()) {
-        const int signal = pending;
-        // Taken up now: a failure in this end begins a new end of its own status.
-        pending = 0;
+    if (holds == 0 && taken != 0 && !endInProgress()) {
+        const int signal = taken;
+        take(signal);
         endBy(signal);
     }
 }

@@ -15,8 +15,8 @@ void endBySignal(int signal) {
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     ::sigaction(signal, &dfl, nullptr);
-    // The signal is blocked while its own handler runs: raised now it stays pending and takes
-    // effect the moment it is unblocked.
+    // Should the signal be blocked here (a handler that blocks its own signal while it runs),
+    // raised now it stays pending and takes effect the moment it is unblocked.
     ::raise(signal);
     sigset_t only;
     sigemptyset(&only);

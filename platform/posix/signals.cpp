@@ -1,6 +1,10 @@
 #include "platform/signals.hpp"
 
 #include <csignal>
+#include <cstdint>
+
+#include "platform/posix/start_dispositions.hpp"
+#include "platform/posix/write_all.hpp"
 
 namespace pelvor::platform {
 
@@ -8,35 +12,60 @@ namespace {
 
 constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+// One bit per signal number.
+std::uint64_t startIgnored = 0;
+
+void noteStartDisposition(int signal, const struct sigaction& old) {
+    if (old.sa_handler == SIG_IGN && signal > 0 && signal <= 64) {
+        startIgnored |= std::uint64_t{1} << (signal - 1);
+    }
+}
+
 } // namespace
+
+namespace posix {
+
+bool ignoredAtStart(int signal) {
+    return signal > 0 && signal <= 64 && (startIgnored >> (signal - 1) & 1) != 0;
+}
+
+} // namespace posix
 
 void ignoreWriteSignals() {
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
-    ::sigaction(SIGPIPE, &ignore, nullptr);
-    ::sigaction(SIGXFSZ, &ignore, nullptr);
+    for (const int signal : {SIGPIPE, SIGXFSZ}) {
+        struct sigaction old {};
+        if (::sigaction(signal, &ignore, &old) == 0) {
+            noteStartDisposition(signal, old);
+        }
+    }
 }
 
 void catchTerminationSignals(void (*handler)(int signal)) {
     struct sigaction action {};
     action.sa_handler = handler;
-    // One end at a time: the other termination signals wait while one is being handled.
+    // Nothing is blocked while the handler runs, not even its own signal: the end of the run it
+    // may carry out can wait on a device, and a second termination signal must still get through.
     sigemptyset(&action.sa_mask);
-    for (const int signal : terminationSignals) {
-        sigaddset(&action.sa_mask, signal);
-    }
-    // A handler that only notes a held-back signal returns; the interrupted write or read goes on.
-    action.sa_flags = SA_RESTART;
+    // No SA_RESTART: a handler that returns has noted a signal for an end already running, and
+    // a write of that end that waits for room must come back and find out it may not wait.
+    action.sa_flags = SA_NODEFER;
     for (const int signal : terminationSignals) {
         // A signal ignored when the program started (a background job, a run under nohup) was
         // meant to stay ignored.
         struct sigaction old {};
         if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) {
+            noteStartDisposition(signal, old);
             continue;
         }
         ::sigaction(signal, &action, nullptr);
     }
+}
+
+void stopWaitingForDevices() {
+    posix::waitForRoom = 0;
 }
 
 } // namespace pelvor::platform

@@ -1,8 +1,12 @@
 #pragma once
 // A write loop that finishes what it starts: short writes and interruptions are retried, and a
 // descriptor that would block is waited for, until every byte is written or the device fails.
+//
+// Once the end of a run that a termination signal started has said so (waitForRoom cleared),
+// the loop waits no more: a device that cannot take bytes at once fails the write.
 
 #include <cerrno>
+#include <csignal>
 #include <poll.h>
 #include <string_view>
 #include <unistd.h>
@@ -11,10 +15,22 @@
 
 namespace pelvor::platform::posix {
 
+inline volatile std::sig_atomic_t waitForRoom = 1;
+
+// True when a write to fd can go on without waiting: a regular file or the null device always,
+// a pipe with room, a terminal whose output is not stopped.
+inline bool roomNow(int fd) {
+    pollfd now{fd, POLLOUT, 0};
+    return ::poll(&now, 1, 0) == 1 && (now.revents & POLLOUT) != 0;
+}
+
 inline IoStatus writeAll(int fd, std::string_view bytes) {
     const char* next = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {
+        if (waitForRoom == 0 && !roomNow(fd)) {
+            return IoStatus::failed;
+        }
         const ssize_t written = ::write(fd, next, left);
         if (written < 0) {
             if (errno == EINTR) {
@@ -22,7 +38,7 @@ inline IoStatus writeAll(int fd, std::string_view bytes) {
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 pollfd wait{fd, POLLOUT, 0};
-                if (::poll(&wait, 1, -1) < 0 && errno != EINTR) {
+                if (waitForRoom != 0 && ::poll(&wait, 1, -1) < 0 && errno != EINTR) {
                     return IoStatus::failed;
                 }
                 continue;

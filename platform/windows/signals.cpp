@@ -69,4 +69,9 @@ void catchTerminationSignals(void (*handler)(int signal)) {
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
+void stopWaitingForDevices() {
+    // Not carried out on this system: writes of the end that a console event started wait as
+    // every other write does.
+}
+
 } // namespace pelvor::platform

@@ -147,6 +147,14 @@ void signallingRoutine() {
     std::raise(signalInEnd);
     say("[after the signal]");
 }
+// An end that waits on a device: a read of standard input, which the test keeps open.
+void waitingRoutine() {
+    say("[waiting]");
+    std::array<char, 16> input{};
+    while (platform::readStandardInput(input) > 0) {
+    }
+    say("[done]");
+}
 
 double compute(std::string_view op, double a, double b) {
     volatile double x = a;
@@ -330,6 +338,20 @@ int main(int argc, char** argv) {
         runtime::registerEndRoutine(olderRoutine);
         runtime::registerEndRoutine(signallingRoutine);
         signalInEnd = std::atoi(arg(1));
+        runtime::endProgram(0);
+    }
+    // end-waits normal|signal: an end routine that waits on standard input, in the probe's own
+    // end (normal), or in the end that a signal starts while the probe reads (signal, after
+    // "ready").
+    if (scenario == "end-waits") {
+        program::prepareRun();
+        runtime::registerEndRoutine(waitingRoutine);
+        if (std::string_view(arg(1)) == "signal") {
+            say("ready");
+            std::array<char, 16> input{};
+            while (platform::readStandardInput(input) > 0) {
+            }
+        }
         runtime::endProgram(0);
     }
     // raise SIGNAL: a termination signal outside any hold and any end.

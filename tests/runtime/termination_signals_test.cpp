@@ -1,10 +1,13 @@
 // Interrupt and termination signals sent to a real process: the end of the run is carried out,
-// then the process ends by the signal; held back while a hold is alive or an end is running.
+// then the process ends by the signal; held back while a hold is alive or an end is running, and
+// a further one ends an end that waits.
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+#include <thread>
 
 #include "tests/runtime/probe_process.hpp"
 
@@ -65,6 +68,44 @@ TEST(TerminationSignals, DuringAnEndLetItFinishOnceThenEndByTheSignal) {
     EXPECT_EQ(end.signal, SIGTERM);
     EXPECT_EQ(end.out, "[signalling][after the signal][older]");
     EXPECT_EQ(end.err, "");
+}
+
+TEST(TerminationSignals, ASecondSignalEndsAnEndThatWaitsAtOnceByThatSignal) {
+    // The end waits on a device that never delivers (a read of an open pipe nobody writes). A
+    // signal during the probe's own end, or the signal that started the end, is taken up; the
+    // next one, the same signal or another, ends the process there and then.
+    const struct {
+        const char* end;
+        int first;
+        int second;
+    } cases[] = {
+        {"normal", SIGTERM, SIGTERM}, {"normal", SIGINT, SIGHUP},  {"signal", SIGTERM, SIGTERM},
+        {"signal", SIGTERM, SIGINT},  {"signal", SIGHUP, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.end) + " end, signals " + std::to_string(c.first) + " then " +
+                     std::to_string(c.second));
+        ProbeOptions options;
+        options.keepInputOpen = true;
+        Probe probe({"end-waits", c.end}, options);
+        const bool byASignal = std::string_view(c.end) == "signal";
+        if (byASignal) {
+            ASSERT_TRUE(probe.waitForOutput("ready"));
+            probe.signal(c.first);
+        }
+        ASSERT_TRUE(probe.waitForOutput("[waiting]"));
+        if (!byASignal) {
+            probe.signal(c.first);
+        }
+        // The first is handled before the second comes: signals sent together could be taken
+        // in either order.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        probe.signal(c.second);
+        const auto end = probe.finish();
+        EXPECT_EQ(end.signal, c.second);
+        EXPECT_EQ(end.out, byASignal ? "ready[waiting]" : "[waiting]");
+        EXPECT_EQ(end.err, "");
+    }
 }
 
 TEST(TerminationSignals, AnInterruptIgnoredAtStartStaysIgnored) {

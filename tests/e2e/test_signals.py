@@ -1,0 +1,275 @@
+"""Termination signals against the built program, sent for real while it waits on a device.
+
+A signal ends the run whatever the program is doing: blocked in a screen write to a pipe nobody
+reads or to a terminal whose output is stopped, blocked in a report file write to a FIFO nobody
+drains, or waiting at the pause on a terminal that hangs up. Every case ends by the signal, with
+the report file complete up to what the run had written, and without a hang.
+"""
+
+import contextlib
+import os
+import select
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+from pelvor_run import command, golden
+from test_pause import read_until, take_controlling_terminal
+
+PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
+ROWS_0_TO_10 = 195 + 81 * 10  # the report file's bytes up to the pause
+F6423_CLOSE_DOC = b"\r\nrun-time error F6423: CLOSE(pelvor.doc)\r\n- write failed\r\n"
+
+# Longer than any of these runs takes when it works; a run still there after it hangs.
+HANG = 20
+
+
+def raw_output(fd):
+    """The terminal shows the program's bytes as they are."""
+    attrs = termios.tcgetattr(fd)
+    attrs[1] &= ~termios.OPOST
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+
+
+def wait_for_write(pid, fd, limit=HANG):
+    """Waits until process pid is blocked in a write to its descriptor fd."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/syscall") as f:
+                words = f.read().split()
+        except OSError:
+            words = []
+        # The write system call's number and its first argument, on this machine's table.
+        if len(words) > 1 and words[0] == str(WRITE_CALL) and int(words[1], 16) == fd:
+            # Seen twice a moment apart: waiting there, not passing through.
+            time.sleep(0.05)
+            with open(f"/proc/{pid}/syscall") as f:
+                if f.read().split()[:2] == words[:2]:
+                    return True
+        time.sleep(0.02)
+    return False
+
+
+WRITE_CALL = {"x86_64": 1, "aarch64": 64}.get(os.uname().machine)
+
+
+def ended(proc, limit=HANG):
+    """The run's returncode, or None when it is still there after limit seconds (then killed)."""
+    try:
+        return proc.wait(timeout=limit)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
+
+
+@contextlib.contextmanager
+def never_left_running(proc):
+    """The run, killed at the end of the block should a failure leave it running."""
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        for stream in (proc.stdin, proc.stderr):
+            if stream is not None:
+                stream.close()
+
+
+def end_by(proc, sig):
+    """Sends sig and returns how the run ended (None: it hung) and its standard error."""
+    proc.send_signal(sig)
+    return ended(proc), proc.stderr.read()
+
+
+class BlockedScreen(unittest.TestCase):
+    """Row 11's screen write, after the pause, waits for room that never comes; a signal ends
+    the run all the same, and the end's own line end, which cannot go out either, does not hold
+    it."""
+
+    def setUp(self):
+        if WRITE_CALL is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
+            self.skipTest("cannot see which call a process waits in")
+
+    def run_blocked(self, screen, sig):
+        """screen: (the program's standard output, the test's end of it, what makes it take no
+        more bytes)."""
+        out, reader, block = screen
+        with tempfile.TemporaryDirectory() as cwd:
+            proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=out,
+                                    stderr=subprocess.PIPE, cwd=cwd, start_new_session=True)
+            try:
+                with never_left_running(proc):
+                    shown = read_until(reader, PROMPT, HANG)
+                    self.assertTrue(shown.endswith(PROMPT), shown[-200:])
+                    block()
+                    proc.stdin.write(b"\r\n")
+                    proc.stdin.close()
+                    self.assertTrue(wait_for_write(proc.pid, 1), "the screen write never waited")
+                    status, err = end_by(proc, sig)
+            finally:
+                os.close(reader)
+                os.close(out)
+            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                doc = f.read()
+        return status, err, doc
+
+    @staticmethod
+    def pipe_nobody_reads():
+        """A pipe read up to the prompt, then filled to the last byte and read no more."""
+        r, w = os.pipe()
+
+        def fill():
+            # A description of its own: non-blocking here, still blocking for the program.
+            filler = os.open(f"/proc/self/fd/{w}", os.O_WRONLY | os.O_NONBLOCK)
+            try:
+                for size in (4096, 1):
+                    while True:
+                        os.write(filler, b"x" * size)
+            except BlockingIOError:
+                pass
+            finally:
+                os.close(filler)
+
+        return w, r, fill
+
+    @staticmethod
+    def terminal_stopped():
+        """A terminal whose output is stopped with Ctrl-S after the prompt."""
+        master, slave = os.openpty()
+        raw_output(slave)
+
+        def stop():
+            os.write(master, b"\x13")
+            # The terminal takes the keystroke in a moment of its own.
+            writable = select.poll()
+            writable.register(slave, select.POLLOUT)
+            deadline = time.monotonic() + HANG
+            while writable.poll(0) and time.monotonic() < deadline:
+                time.sleep(0.01)
+
+        return slave, master, stop
+
+    def test_a_signal_ends_a_run_whose_screen_cannot_take_its_bytes(self):
+        for how, make in [("a pipe nobody reads", self.pipe_nobody_reads),
+                          ("a terminal stopped with Ctrl-S", self.terminal_stopped)]:
+            for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(screen=how, signal=sig.name):
+                    status, err, doc = self.run_blocked(make(), sig)
+                    self.assertEqual(status, -sig, "None: the run hung")
+                    self.assertEqual(err, b"")
+                    self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
+
+
+class BlockedReportFile(unittest.TestCase):
+    """pelvor.doc is a FIFO whose reader never reads, full before the run starts: the block
+    write during row 11 waits for room. A signal ends the run; the end's own last write cannot go
+    out either and is reported, and the run still ends by the signal."""
+
+    def setUp(self):
+        if WRITE_CALL is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
+            self.skipTest("cannot see which call a process waits in")
+
+    def test_a_signal_ends_a_run_whose_report_file_cannot_take_its_block(self):
+        for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as cwd:
+                fifo = os.path.join(cwd, "pelvor.doc")
+                os.mkfifo(fifo)
+                # Open for both, so that neither side waits for the other; filled until full.
+                held = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
+                filled = 0
+                try:
+                    while True:
+                        filled += os.write(held, b"f" * 4096)
+                except BlockingIOError:
+                    pass
+                out_r, out_w = os.pipe()
+                proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=out_w,
+                                        stderr=subprocess.PIPE, cwd=cwd)
+                os.close(out_w)
+                try:
+                    with never_left_running(proc):
+                        proc.stdin.write(b"\r\n")
+                        proc.stdin.close()
+                        block_fd = report_file_descriptor(proc.pid)
+                        self.assertIsNotNone(block_fd, "the report file was not opened")
+                        self.assertTrue(wait_for_write(proc.pid, block_fd),
+                                        "the block write never waited")
+                        status, err = end_by(proc, sig)
+                        screen = read_until(out_r, None, HANG)
+                finally:
+                    os.close(out_r)
+                    # The FIFO holds what the test put in and nothing of the run.
+                    left = b""
+                    try:
+                        while chunk := os.read(held, 65536):
+                            left += chunk
+                    except BlockingIOError:
+                        pass
+                    os.close(held)
+                self.assertEqual(status, -sig, "None: the run hung")
+                self.assertEqual(err, F6423_CLOSE_DOC)
+                self.assertEqual(left, b"f" * filled)
+                # Row 11 went to the screen before its report record found the buffer full;
+                # the end ended its line.
+                before, _, after = golden("fixed_run.stdout").partition(PROMPT)
+                row11 = after.split(b"\r\n")[1]
+                self.assertEqual(screen, before + PROMPT + b"\r\n" + row11 + b"\r\n")
+
+
+def report_file_descriptor(pid, limit=HANG):
+    """The descriptor process pid has pelvor.doc open on, once it has."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        try:
+            for name in os.listdir(f"/proc/{pid}/fd"):
+                try:
+                    if os.readlink(f"/proc/{pid}/fd/{name}").endswith("/pelvor.doc"):
+                        return int(name)
+                except OSError:
+                    pass
+        except OSError:
+            pass
+        time.sleep(0.02)
+    return None
+
+
+def on_a_terminal(cwd):
+    """The program started in cwd on a new terminal of its own, its standard input and output,
+    as a login's: returns the run and the terminal's other side. Standard error is a pipe."""
+    master, slave = os.openpty()
+    raw_output(slave)
+    proc = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=subprocess.PIPE, cwd=cwd,
+                            start_new_session=True, preexec_fn=take_controlling_terminal)
+    os.close(slave)
+    return proc, master
+
+
+class Hangup(unittest.TestCase):
+    """The terminal goes away while the pause waits for the reply (its master side is closed):
+    the run ends by SIGHUP. The end's line end fails on the dead terminal, and that is no I/O
+    error of the run's: no report, no status of its own."""
+
+    def test_the_terminal_hangs_up_at_the_pause(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            proc, master = on_a_terminal(cwd)
+            with never_left_running(proc):
+                shown = read_until(master, PROMPT, HANG)
+                os.close(master)
+                self.assertTrue(shown.endswith(PROMPT), shown[-200:])
+                status = ended(proc)
+                err = proc.stderr.read()
+            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                doc = f.read()
+        self.assertEqual(status, -signal.SIGHUP)
+        self.assertEqual(err, b"")
+        self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
+
+
+if __name__ == "__main__":
+    unittest.main()
