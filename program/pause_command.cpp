@@ -21,6 +21,11 @@ void runPauseCommand(std::string_view reply) {
     if (reply.size() > maxArgumentText - commandSwitch.size()) {
         return;
     }
+    // Nor is a reply that holds a NUL: no command line can carry it, and the part before it would
+    // be a different command ("rm -r build\0.tmp" is not "rm -r build").
+    if (reply.find('\0') != std::string_view::npos) {
+        return;
+    }
     std::memcpy(argumentText.data(), commandSwitch.data(), commandSwitch.size());
     std::memcpy(argumentText.data() + commandSwitch.size(), reply.data(), reply.size());
     platform::runInterpreter(

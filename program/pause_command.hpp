@@ -6,8 +6,8 @@
 namespace pelvor::program {
 
 // The interpreter's argument text is " /c " and the reply, at most 125 characters: a reply of
-// more than 121 characters is not run. The command runs with the program's environment and
-// standard handles and is waited for; any failure is silent.
+// more than 121 characters is not run, nor one that holds a NUL. The command runs with the
+// program's environment and standard handles and is waited for; any failure is silent.
 inline constexpr std::size_t maxArgumentText = 125;
 
 void runPauseCommand(std::string_view reply);

@@ -1,0 +1,149 @@
+"""The pause's command as a shell user expects it, against the built program.
+
+The command inherits what the caller left ignored; the program waits for it as the C library's
+system() does, so Ctrl-C at the terminal stops the command and not the run; a termination signal
+sent to the program reaches the command and is waited out, so nothing the command does happens
+after the program has gone; and a reply holding a NUL is not run.
+"""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from pelvor_run import command, golden, run, stdin_sources
+from test_pause import read_until
+from test_signals import ended, never_left_running, on_a_terminal
+
+PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
+ROWS_0_TO_10 = 195 + 81 * 10  # the report file's bytes up to the pause
+HANG = 20  # longer than any of these runs takes when it works
+
+
+def ignoring(signals):
+    """A preexec_fn that starts the program with signals ignored, as `trap '' ...` or nohup do."""
+    def start():
+        for sig in signals:
+            signal.signal(sig, signal.SIG_IGN)
+    return start
+
+
+def bits(signals):
+    mask = 0
+    for sig in signals:
+        mask |= 1 << (sig - 1)
+    return mask
+
+
+# The signals the program changes for itself, one way or the other.
+ITS_OWN = (signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT, signal.SIGQUIT, signal.SIGTERM,
+           signal.SIGHUP, signal.SIGFPE)
+
+
+class InheritedDispositions(unittest.TestCase):
+    def test_signals_ignored_at_start_stay_ignored_in_the_command(self):
+        # The command writes down what it runs with ignored. Of the signals the program handles
+        # itself, exactly those the caller left ignored are ignored there too.
+        for ignored in [(), (signal.SIGHUP,), (signal.SIGHUP, signal.SIGINT),
+                        (signal.SIGPIPE, signal.SIGXFSZ), (signal.SIGTERM, signal.SIGQUIT)]:
+            with self.subTest(ignored=[s.name for s in ignored]), \
+                    tempfile.TemporaryDirectory() as cwd:
+                result = run(stdin=b"grep SigIgn /proc/self/status > dispositions\r\n", cwd=cwd,
+                             preexec_fn=ignoring(ignored))
+                self.assertEqual(result.status, 0, result.stderr)
+                with open(os.path.join(cwd, "dispositions")) as f:
+                    mask = int(f.read().split()[1], 16)
+                self.assertEqual(mask & bits(ITS_OWN), bits(ignored), hex(mask))
+
+
+class SignalsWhileTheCommandRuns(unittest.TestCase):
+    def start(self, reply, cwd):
+        """The program on a pipe, answering the pause with reply; returns it once the command
+        has said "started"."""
+        out_r, out_w = os.pipe()
+        proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=out_w,
+                                stderr=subprocess.PIPE, cwd=cwd)
+        os.close(out_w)
+        self.addCleanup(os.close, out_r)
+        self.enterContext(never_left_running(proc))
+        proc.stdin.write(reply + b"\r\n")
+        proc.stdin.close()
+        self.assertIn(PROMPT + b"started", read_until(out_r, b"started", HANG))
+        return proc
+
+    def test_a_termination_signal_reaches_the_command_and_is_waited_out(self):
+        # The program ends by the signal, with the report file as at the pause, and only when the
+        # command has ended: what the command writes, it writes before the program has gone.
+        cases = [
+            # The command ends of the signal passed on: its last word never comes.
+            ("dies of it", "echo started; sleep 2; echo late > marker", 1, False),
+            # It ignores the signal passed on and finishes; the program waits for that.
+            ("ignores it", "trap '' TERM HUP; echo started; sleep 1; echo done > marker", 1,
+             True),
+            # It ignores it, and a second signal kills it.
+            ("ignores it, killed by a second", "trap '' TERM HUP; echo started; exec sleep 30",
+             2, False),
+        ]
+        for how, reply, times, marker_at_exit in cases:
+            for sig in (signal.SIGTERM, signal.SIGHUP):
+                with self.subTest(command=how, signal=sig.name), \
+                        tempfile.TemporaryDirectory() as cwd:
+                    proc = self.start(reply.encode(), cwd)
+                    for _ in range(times):
+                        time.sleep(0.2)
+                        proc.send_signal(sig)
+                    status = ended(proc)
+                    marker = os.path.join(cwd, "marker")
+                    self.assertEqual(os.path.exists(marker), marker_at_exit)
+                    self.assertEqual(status, -sig)
+                    self.assertEqual(proc.stderr.read(), b"")
+                    with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                        self.assertEqual(f.read(), golden("fixed_run.doc")[:ROWS_0_TO_10])
+                    # Nor does anything of the command come later.
+                    time.sleep(2.5 if not marker_at_exit else 0)
+                    self.assertEqual(os.path.exists(marker), marker_at_exit)
+
+    def test_ctrl_c_at_the_terminal_stops_the_command_and_the_run_goes_on(self):
+        # The terminal's interrupt reaches its whole foreground group: the program and its
+        # command. The command ends of it; the program, waiting, goes on to row 11 and the stop.
+        with tempfile.TemporaryDirectory() as cwd:
+            proc, master = on_a_terminal(cwd)
+            try:
+                with never_left_running(proc):
+                    self.assertIn(PROMPT, read_until(master, PROMPT, HANG))
+                    os.write(master, b"echo started; sleep 30; echo not reached\r")
+                    self.assertIn(b"\nstarted\n", read_until(master, b"\nstarted\n", HANG))
+                    os.write(master, b"\x03")
+                    shown = read_until(master, b"Stop - Program terminated.", HANG)
+                    status = ended(proc)
+                    err = proc.stderr.read()
+            finally:
+                os.close(master)
+            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                doc = f.read()
+        self.assertEqual(status, 0)
+        self.assertEqual(err, b"")
+        self.assertNotIn(b"not reached", shown)
+        self.assertIn(b"\n11 ", shown)
+        self.assertEqual(doc, golden("fixed_run.doc"))
+
+
+class NulInTheReply(unittest.TestCase):
+    def test_a_reply_holding_a_nul_is_not_run(self):
+        # The part before the NUL would be another command: nothing is run, nothing is said.
+        plain = golden("fixed_run.stdout")
+        for reply in [b"echo shown\x00; echo more\r\n", b"\x00echo shown\r\n",
+                      b"echo shown\x00\x00x\r\n"]:
+            for how, stdin in stdin_sources(reply):
+                with self.subTest(reply=reply, stdin=how):
+                    result = run(stdin=stdin)
+                    self.assertEqual(result.status, 0)
+                    self.assertEqual(result.stderr, b"")
+                    self.assertEqual(result.stdout, plain)
+                    self.assertEqual(result.doc, golden("fixed_run.doc"))
+
+
+if __name__ == "__main__":
+    unittest.main()
