@@ -37,6 +37,10 @@ IoStatus truncateFile(FileHandle handle);
 // Writes every byte, retrying short writes and interruptions.
 IoStatus writeFile(FileHandle handle, std::string_view bytes);
 
+// Where the next write of a file on a disk goes: the number of bytes before it. -1 for anything
+// that has no such place (a FIFO, a device) or cannot tell.
+std::int64_t writePosition(FileHandle handle);
+
 IoStatus closeFile(FileHandle handle);
 
 } // namespace pelvor::platform

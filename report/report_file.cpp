@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "platform/file.hpp"
 #include "runtime/current_statement.hpp"
@@ -30,6 +31,10 @@ struct ReportUnit {
     // stores it before the last write, so the record reaches the file whole.
     std::string_view restOfRecord;
     std::string_view restOfLineEnd;
+    // The block whose write has begun and not yet returned, and the bytes the file held before
+    // it: an end that a signal starts during that write finishes the block from where it stands.
+    std::string_view blockInFlight;
+    std::int64_t bytesWritten = 0;
 };
 ReportUnit unit;
 
@@ -67,17 +72,48 @@ ReportUnit unit;
 void writeOut() {
     // The bytes count as dropped from the moment their write is attempted: after a failure, the
     // close at the end of the run writes nothing more, and an end that a signal starts while the
-    // write waits does not write them again.
-    const std::size_t count = unit.used;
-    unit.used = 0;
-    const IoStatus status =
-        platform::writeFile(unit.handle, std::string_view(unit.buffer.data(), count));
-    if (status != IoStatus::ok) {
-        {
-            runtime::SignalHold hold;
+    // write waits does not write them again, but only what of them has not landed.
+    std::string_view block;
+    {
+        runtime::SignalHold hold;
+        block = std::string_view(unit.buffer.data(), unit.used);
+        unit.blockInFlight = block;
+        unit.used = 0;
+    }
+    const IoStatus status = platform::writeFile(unit.handle, block);
+    {
+        runtime::SignalHold hold;
+        unit.blockInFlight = {};
+        unit.bytesWritten += static_cast<std::int64_t>(block.size());
+        if (status != IoStatus::ok) {
             unit.restOfRecord = {};
             unit.restOfLineEnd = {};
         }
+    }
+    if (status != IoStatus::ok) {
+        failWrite(status);
+    }
+}
+
+// In an end that a signal started while a block was being written: a file on a disk tells how
+// much of the block is in it, and the rest follows, so the signal neither loses the block nor
+// writes it twice. Anything else took the block whole or not at all (a FIFO's block is one
+// write of less than its capacity) and cannot tell: the block counts as written, as before.
+void finishBlockInFlight() {
+    std::string_view block = unit.blockInFlight;
+    unit.blockInFlight = {};
+    const std::int64_t at = platform::writePosition(unit.handle);
+    const std::int64_t landed = at - unit.bytesWritten;
+    if (at < 0 || landed < 0 || landed >= static_cast<std::int64_t>(block.size())) {
+        return;
+    }
+    block.remove_prefix(static_cast<std::size_t>(landed));
+    unit.bytesWritten = at;
+    const IoStatus status = platform::writeFile(unit.handle, block);
+    unit.bytesWritten += static_cast<std::int64_t>(block.size());
+    if (status != IoStatus::ok) {
+        unit.restOfRecord = {};
+        unit.restOfLineEnd = {};
         failWrite(status);
     }
 }
@@ -128,7 +164,7 @@ IoStatus openExisting(platform::FileKind kind) {
 void openReportFile() {
     runtime::currentStatement = runtime::Statement::open;
     {
-        // In memory only: the opens below may wait (a FIFO), and a signal ends the run then.
+        // In memory only: a signal that arrives during the opens below ends the run at once.
         runtime::SignalHold hold;
         unit = ReportUnit{};
     }
@@ -194,6 +230,9 @@ void closeReportFile() {
         return;
     }
     if (unit.state == UnitState::openForWriting) {
+        if (!unit.blockInFlight.empty()) {
+            finishBlockInFlight();
+        }
         storeRest();
         if (unit.used > 0) {
             writeOut();

@@ -79,6 +79,15 @@ IoStatus writeFile(FileHandle handle, std::string_view bytes) {
     return posix::writeAll(descriptor(handle), bytes);
 }
 
+std::int64_t writePosition(FileHandle handle) {
+    struct stat st {};
+    if (::fstat(descriptor(handle), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return -1;
+    }
+    const off_t at = ::lseek(descriptor(handle), 0, SEEK_CUR);
+    return at < 0 ? -1 : static_cast<std::int64_t>(at);
+}
+
 IoStatus closeFile(FileHandle handle) {
     // After EINTR the descriptor is gone on this system: closing again could close another file.
     if (::close(descriptor(handle)) != 0 && errno != EINTR) {

@@ -85,6 +85,18 @@ IoStatus writeFile(FileHandle handle, std::string_view bytes) {
     return windows::writeAll(native(handle), bytes);
 }
 
+std::int64_t writePosition(FileHandle handle) {
+    if (::GetFileType(native(handle)) != FILE_TYPE_DISK) {
+        return -1;
+    }
+    LARGE_INTEGER none{};
+    LARGE_INTEGER at{};
+    if (::SetFilePointerEx(native(handle), none, &at, FILE_CURRENT) == 0) {
+        return -1;
+    }
+    return static_cast<std::int64_t>(at.QuadPart);
+}
+
 IoStatus closeFile(FileHandle handle) {
     if (::CloseHandle(native(handle)) == 0) {
         return windows::writeFailure(::GetLastError());

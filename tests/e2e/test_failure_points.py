@@ -94,6 +94,7 @@ class Point:
     kind: str
     in_command: bool  # made by the command's process, not the program's
     call: str  # the call as the first run's trace shows it, for the messages
+    report_bytes: int  # what the report file held when the call returned in the first run
 
     def __str__(self):
         return f"{self.name} {self.n} ({self.kind}: {self.call})"
@@ -203,6 +204,7 @@ def failure_points(trace):
     program = made[0][0]
     counts = {}
     report_files = set()
+    report_bytes = 0
     points = []
     for pid, name, text, result in made:
         counts[pid, name] = n = counts.get((pid, name), 0) + 1
@@ -221,6 +223,8 @@ def failure_points(trace):
                 kind = "report file " + name
                 if name == "close":
                     report_files.discard(fd)
+                elif name == "write" and result is not None and result > 0:
+                    report_bytes += result
             elif (name, fd) in STANDARD_HANDLES:
                 kind = STANDARD_HANDLES[name, fd]
         elif name in SPAWN_CALLS:
@@ -230,7 +234,7 @@ def failure_points(trace):
         if kind in KINDS:
             call = re.sub(r"\s+", " ", text)
             call = call if len(call) <= 60 else call[:57] + "..."
-            points.append(Point(name, n, kind, pid != program, call))
+            points.append(Point(name, n, kind, pid != program, call, report_bytes))
     return points
 
 
@@ -288,6 +292,39 @@ def faults(point, error, seen, reply):
     return None
 
 
+# The calls at which a termination signal is sent: strace delivers SIGTERM as the call is made,
+# once letting the call run and once stopping it with EINTR, as a signal that interrupts a call
+# that waits does.
+SIGNALLED = ("screen write", "report file write", "standard input read")
+
+
+def signalled_run(point, interrupted, stdin_path):
+    error = "error=EINTR:" if interrupted else ""
+    inject = f"inject={point.name}:{error}signal=SIGTERM:when={point.n}"
+    return traced_run(["-e", f"trace={point.name}", "-e", inject], stdin_path)
+
+
+def signal_faults(point, seen):
+    """What is wrong with a run that a termination signal ended at the call; empty when nothing
+    is: it ends by the signal, with no report, the screen a beginning of the fixed run's, and the
+    report file whole records of the fixed run's, every byte it held after the call included."""
+    if seen.status is None:
+        return "a hang"
+    # A signal delivered by the injection alone shows as one the kernel sent.
+    if "(INJECTED)" not in seen.trace and "si_code=SI_KERNEL" not in seen.trace:
+        return "the call was not made: the first run's calls were not counted as strace counts"
+    if seen.status != -signal.SIGTERM or seen.stderr:
+        return "an ending other than by the signal, in silence"
+    if not STDOUT.startswith(seen.stdout.removesuffix(b"\r\n")):
+        return "a screen that is not a beginning of the fixed run's"
+    doc = seen.doc or b""
+    if not DOC.startswith(doc) or (doc and not doc.endswith(b"\r\n")):
+        return "a report file that is not whole records of the fixed run's"
+    if len(doc) < point.report_bytes:
+        return f"a report file that lost bytes: {point.report_bytes} were written by the call"
+    return None
+
+
 def cannot_inject():
     """None when strace can inject into the program here, else the reason."""
     if os.environ.get("PELVOR_CMD") or emulator():
@@ -329,6 +366,32 @@ class FailurePoints(unittest.TestCase):
 
     def test_the_pause_reading_the_null_device(self):
         self.check_every_point(os.devnull, reply=False)
+
+
+class SignalsAtFailurePoints(unittest.TestCase):
+    """A termination signal at any write or read of the run ends it by that signal, and the end
+    still writes out every record stored before: a block of the report file whose write the signal
+    stops is finished, neither lost nor written twice."""
+
+    def test_a_signal_at_every_write_and_read(self):
+        with tempfile.NamedTemporaryFile(prefix="pelvor-reply-") as reply:
+            reply.write(REPLY)
+            reply.flush()
+            first = traced_run(["-f", "-e", "trace=" + ",".join("?" + name for name in TRACED)],
+                               reply.name)
+            self.assertTrue(is_fixed_run(first, True), what_the_user_saw(first))
+            points = [p for p in failure_points(first.trace) if p.kind in SIGNALLED]
+            self.assertTrue(any(p.kind == "report file write" for p in points), first.trace)
+            cases = [(p, interrupted) for p in points for interrupted in (True, False)]
+            workers = max(2, len(os.sched_getaffinity(0)))
+            with concurrent.futures.ThreadPoolExecutor(workers) as pool:
+                seen = list(pool.map(lambda case: signalled_run(*case, reply.name), cases))
+        for (point, interrupted), run in zip(cases, seen):
+            how = "stopped with EINTR" if interrupted else "let run"
+            with self.subTest(f"{point}, {how}"):
+                fault = signal_faults(point, run)
+                if fault is not None:
+                    self.fail(f"{fault}: {what_the_user_saw(run)}")
 
 
 REASON = cannot_inject()
