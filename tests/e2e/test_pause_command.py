@@ -58,6 +58,26 @@ class InheritedDispositions(unittest.TestCase):
                 self.assertEqual(mask & bits(ITS_OWN), bits(ignored), hex(mask))
 
 
+def wait_for_program(session, name, limit=HANG):
+    """Waits until a process of the session runs the program name (its execve done)."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            comm = stat[stat.index("(") + 1:stat.rindex(")")]
+            fields = stat[stat.rindex(")") + 2:].split()
+            if comm == name and int(fields[3]) == session:
+                return
+        time.sleep(0.01)
+    raise AssertionError(f"no {name} started within {limit} s")
+
+
 class SignalsWhileTheCommandRuns(unittest.TestCase):
     def start(self, reply, cwd):
         """The program on a pipe, answering the pause with reply; returns it once the command
@@ -115,6 +135,10 @@ class SignalsWhileTheCommandRuns(unittest.TestCase):
                     self.assertIn(PROMPT, read_until(master, PROMPT, HANG))
                     os.write(master, b"echo started; sleep 30; echo not reached\r")
                     self.assertIn(b"\nstarted\n", read_until(master, b"\nstarted\n", HANG))
+                    # Typed once the sleep runs: a shell that an interrupt reaches while it starts
+                    # a program (between its fork and its wait) acts on it only once that program
+                    # has ended, and the sleep would run its 30 seconds.
+                    wait_for_program(proc.pid, "sleep")
                     os.write(master, b"\x03")
                     shown = read_until(master, b"Stop - Program terminated.", HANG)
                     status = ended(proc)
