@@ -13,7 +13,7 @@ import tempfile
 import time
 import unittest
 
-from pelvor_run import command, golden, run, stdin_sources
+from pelvor_run import command, emulator, golden, run, stdin_sources
 from test_pause import read_until
 from test_signals import ended, never_left_running, on_a_terminal
 
@@ -43,6 +43,10 @@ ITS_OWN = (signal.SIGPIPE, signal.SIGXFSZ, signal.SIGINT, signal.SIGQUIT, signal
 
 
 class InheritedDispositions(unittest.TestCase):
+    # qemu's user-mode emulator keeps a signal its program ignores as caught by a handler of its
+    # own, which the command's execve resets: the command gets the emulator's dispositions, not
+    # the program's.
+    @unittest.skipIf(emulator(), "under an emulator the command inherits the emulator's dispositions")
     def test_signals_ignored_at_start_stay_ignored_in_the_command(self):
         # The command writes down what it runs with ignored. Of the signals the program handles
         # itself, exactly those the caller left ignored are ignored there too.
