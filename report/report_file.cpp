@@ -69,6 +69,16 @@ ReportUnit unit;
     runtime::reportWriteFailure(status, reportFileName);
 }
 
+// A block's write failed: what the record being stored still had to give goes with the block.
+[[noreturn]] void failBlock(IoStatus status) {
+    {
+        runtime::SignalHold hold;
+        unit.restOfRecord = {};
+        unit.restOfLineEnd = {};
+    }
+    failWrite(status);
+}
+
 void writeOut() {
     // The bytes count as dropped from the moment their write is attempted: after a failure, the
     // close at the end of the run writes nothing more, and an end that a signal starts while the
@@ -85,13 +95,9 @@ void writeOut() {
         runtime::SignalHold hold;
         unit.blockInFlight = {};
         unit.bytesWritten += static_cast<std::int64_t>(block.size());
-        if (status != IoStatus::ok) {
-            unit.restOfRecord = {};
-            unit.restOfLineEnd = {};
-        }
     }
     if (status != IoStatus::ok) {
-        failWrite(status);
+        failBlock(status);
     }
 }
 
@@ -108,13 +114,10 @@ void finishBlockInFlight() {
         return;
     }
     block.remove_prefix(static_cast<std::size_t>(landed));
-    unit.bytesWritten = at;
+    unit.bytesWritten = at + static_cast<std::int64_t>(block.size());
     const IoStatus status = platform::writeFile(unit.handle, block);
-    unit.bytesWritten += static_cast<std::int64_t>(block.size());
     if (status != IoStatus::ok) {
-        unit.restOfRecord = {};
-        unit.restOfLineEnd = {};
-        failWrite(status);
+        failBlock(status);
     }
 }
 

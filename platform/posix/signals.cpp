@@ -15,9 +15,13 @@ constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 // One bit per signal number.
 std::uint64_t startIgnored = 0;
 
+std::uint64_t bitOf(int signal) {
+    return signal > 0 && signal <= 64 ? std::uint64_t{1} << (signal - 1) : 0;
+}
+
 void noteStartDisposition(int signal, const struct sigaction& old) {
-    if (old.sa_handler == SIG_IGN && signal > 0 && signal <= 64) {
-        startIgnored |= std::uint64_t{1} << (signal - 1);
+    if (old.sa_handler == SIG_IGN) {
+        startIgnored |= bitOf(signal);
     }
 }
 
@@ -26,7 +30,7 @@ void noteStartDisposition(int signal, const struct sigaction& old) {
 namespace posix {
 
 bool ignoredAtStart(int signal) {
-    return signal > 0 && signal <= 64 && (startIgnored >> (signal - 1) & 1) != 0;
+    return (startIgnored & bitOf(signal)) != 0;
 }
 
 } // namespace posix

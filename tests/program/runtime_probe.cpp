@@ -46,6 +46,13 @@ void sayNumber(double value) {
     say(std::string_view(text.data(), static_cast<std::size_t>(result.ptr - text.data())));
 }
 
+// Reads standard input to its end: the test keeps it open, so only a signal ends the wait.
+void readToTheEnd() {
+    std::array<char, 16> input{};
+    while (platform::readStandardInput(input) > 0) {
+    }
+}
+
 double number(const char* text) {
     return std::strtod(text, nullptr);
 }
@@ -150,9 +157,7 @@ void signallingRoutine() {
 // An end that waits on a device: a read of standard input, which the test keeps open.
 void waitingRoutine() {
     say("[waiting]");
-    std::array<char, 16> input{};
-    while (platform::readStandardInput(input) > 0) {
-    }
+    readToTheEnd();
     say("[done]");
 }
 
@@ -305,9 +310,7 @@ int main(int argc, char** argv) {
         program::prepareRun();
         writeTable(std::atoi(arg(1)));
         say("ready");
-        std::array<char, 16> input{};
-        while (platform::readStandardInput(input) > 0) {
-        }
+        readToTheEnd();
         runtime::endProgram(0);
     }
     // held DEPTH SIGNAL: the signal raised inside DEPTH nested holds.
@@ -348,9 +351,7 @@ int main(int argc, char** argv) {
         runtime::registerEndRoutine(waitingRoutine);
         if (std::string_view(arg(1)) == "signal") {
             say("ready");
-            std::array<char, 16> input{};
-            while (platform::readStandardInput(input) > 0) {
-            }
+            readToTheEnd();
         }
         runtime::endProgram(0);
     }
