@@ -34,20 +34,23 @@ DeviceReply deviceReply(std::string_view delivered) {
 }
 
 std::size_t typedReply(ConsoleRead read, void* source, std::span<char> reply) {
-    const std::size_t most = std::min(reply.size(), deviceReadSize);
+    const std::size_t most = std::min(reply.size(), deviceReplyLimit);
     std::size_t count = 0;
-    while (count < most) {
+    for (;;) {
         char c = 0;
         const long got = read(source, std::span<char>(&c, 1));
-        if (got < 0) {
-            return 0;
+        if (got <= 0) {
+            return 0; // a line the terminal's end cut short was never entered: it is not run
         }
-        if (got == 0 || c == '\r' || c == '\n') {
-            break;
+        if (c == '\r' || c == '\n') {
+            return count;
         }
-        reply[count++] = c;
+        // Past the reply's limit the line is still read, and dropped: what the user typed for
+        // the program never reaches whoever reads the terminal next.
+        if (count < most) {
+            reply[count++] = c;
+        }
     }
-    return std::min(count, deviceReplyLimit);
 }
 
 ConsoleInput::Fill ConsoleInput::refill() {

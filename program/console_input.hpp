@@ -36,10 +36,12 @@ using ConsoleRead = long (*)(void* source, std::span<char> into);
 
 // From a terminal in character mode, which hands over each key as it is typed: bytes read one at
 // a time, so that nothing typed after the line end is taken, until a CR or LF (the line end, no
-// part of the reply), a read that delivers nothing, or the deviceReadSize bytes a read from a
-// terminal in line mode would take. Returns the reply's count, at most deviceReplyLimit as from a
-// terminal in line mode; a failed read gives an empty reply, as it does from any device.
-// "dir\r" gives 3 and leaves what follows the CR unread.
+// part of the reply). The first deviceReplyLimit characters are the reply, as from a terminal in
+// line mode; the rest of the line is read and dropped. A read that fails or delivers nothing (the
+// terminal at its end) before the line end gives an empty reply: a line never entered is not run.
+// "dir\r" gives 3 and leaves what follows the CR unread; an LF after the CR (a terminal that ends
+// its lines with CR LF) is left too, an empty line, as line mode leaves it: reading on to see
+// whether one comes could wait for a byte that never does, or take the next line's first.
 std::size_t typedReply(ConsoleRead read, void* source, std::span<char> reply);
 
 // The byte that marks the end of a text: a read that delivers it as its third byte from the end

@@ -28,7 +28,7 @@ std::size_t readDeviceReply(std::span<char, replyCapacity> buffer, InputKind kin
         deviceReply(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
     // Only a terminal in line mode is drained: the rest of a long line would otherwise reach
     // whoever reads the terminal next, the shell included. Other devices may never deliver a line
-    // end, and a terminal in character mode has no line to keep apart from what follows it.
+    // end; a terminal in character mode is read to its line end by typedReply.
     if (reply.lineUnfinished && kind == InputKind::lineTerminal) {
         platform::discardTerminalLine();
     }

@@ -8,9 +8,41 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/posix/hangup.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace pelvor::platform {
+
+namespace {
+
+// A terminal in character mode whose settings let a read return with nothing (a minimum of 0
+// bytes, at once or when its timer runs out). Only such a terminal makes an empty read that is
+// not the end of the input.
+bool returnsWithNothing(int fd) {
+    termios mode{};
+    return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0 && mode.c_cc[VMIN] == 0;
+}
+
+// Sleeps until fd has something to deliver or has hung up; false when the wait itself failed.
+bool waitForInput(int fd) {
+    pollfd wait{fd, POLLIN, 0};
+    return ::poll(&wait, 1, -1) >= 0 || errno == EINTR;
+}
+
+} // namespace
+
+namespace posix {
+
+bool hungUp(int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
+        return false; // a pipe whose writer has gone reports a hang-up too, and is no terminal
+    }
+    pollfd now{fd, POLLIN, 0};
+    return ::poll(&now, 1, 0) == 1 && (now.revents & POLLHUP) != 0;
+}
+
+} // namespace posix
 
 void guardStandardHandles() {
     // A closed standard handle would be the first one open() hands out, and the report file would
@@ -29,7 +61,11 @@ void guardStandardHandles() {
 }
 
 IoStatus writeStandardOutput(std::string_view bytes) {
-    return posix::writeAll(STDOUT_FILENO, bytes);
+    const IoStatus status = posix::writeAll(STDOUT_FILENO, bytes);
+    if (status != IoStatus::ok && posix::hungUp(STDOUT_FILENO)) {
+        posix::meetHangup();
+    }
+    return status;
 }
 
 void writeStandardError(std::string_view bytes) {
@@ -60,19 +96,31 @@ InputKind standardInputKind() {
 long readStandardInput(std::span<char> buffer) {
     for (;;) {
         const ssize_t got = ::read(STDIN_FILENO, buffer.data(), buffer.size());
-        if (got >= 0) {
+        if (got > 0) {
             return static_cast<long>(got);
         }
-        if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            pollfd wait{STDIN_FILENO, POLLIN, 0};
-            if (::poll(&wait, 1, -1) < 0 && errno != EINTR) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitForInput(STDIN_FILENO)) {
                 return -1;
             }
             continue;
         }
-        if (errno != EINTR) {
-            return -1;
+        // The end of the input, or a failure: on a terminal that has hung up, either is the
+        // hang-up. A terminal that returns with nothing is waited for, as line mode waits.
+        if (posix::hungUp(STDIN_FILENO)) {
+            posix::meetHangup();
+            return got < 0 ? -1 : 0;
         }
+        if (got == 0 && returnsWithNothing(STDIN_FILENO)) {
+            if (!waitForInput(STDIN_FILENO)) {
+                return -1;
+            }
+            continue;
+        }
+        return got < 0 ? -1 : 0;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdint>
 
+#include "platform/posix/hangup.hpp"
 #include "platform/posix/start_dispositions.hpp"
 #include "platform/posix/write_all.hpp"
 
@@ -14,6 +15,12 @@ constexpr int terminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // One bit per signal number.
 std::uint64_t startIgnored = 0;
+
+// The handler SIGHUP calls, when the program catches it; a hang-up found on a device calls it too.
+void (*hangupHandler)(int signal) = nullptr;
+// A termination signal is being acted on, or a hang-up has been: a further hang-up found on a
+// device is the same event, met already.
+volatile std::sig_atomic_t hangupMet = 0;
 
 std::uint64_t bitOf(int signal) {
     return signal > 0 && signal <= 64 ? std::uint64_t{1} << (signal - 1) : 0;
@@ -64,12 +71,33 @@ void catchTerminationSignals(void (*handler)(int signal)) {
             noteStartDisposition(signal, old);
             continue;
         }
-        ::sigaction(signal, &action, nullptr);
+        if (::sigaction(signal, &action, nullptr) == 0 && signal == SIGHUP) {
+            hangupHandler = handler;
+        }
     }
 }
 
 void stopWaitingForDevices() {
     posix::waitForRoom = 0;
+    hangupMet = 1;
 }
+
+namespace posix {
+
+void meetHangup() {
+    if (hangupHandler == nullptr || hangupMet != 0) {
+        return;
+    }
+    hangupMet = 1;
+    // The kernel's own SIGHUP may come a moment after the terminal already fails: blocked, it
+    // waits, and the end by SIGHUP, which unblocks it, takes it with it.
+    sigset_t hangup;
+    sigemptyset(&hangup);
+    sigaddset(&hangup, SIGHUP);
+    ::sigprocmask(SIG_BLOCK, &hangup, nullptr);
+    hangupHandler(SIGHUP);
+}
+
+} // namespace posix
 
 } // namespace pelvor::platform

@@ -13,6 +13,7 @@ import signal
 import subprocess
 import tempfile
 import termios
+import time
 import unittest
 
 from pelvor_run import command, golden, run, stdin_sources
@@ -246,17 +247,21 @@ os.write(1, b"next reader got %r\n" % left)
 class TerminalTest(unittest.TestCase):
     """The reply typed on a pseudo-terminal, the program's standard input and output."""
 
-    def type_reply(self, typed, prepare=None):
+    def type_reply(self, typed, prepare=None, at_pause=None, script=None, after=None):
         """Runs the program on a new terminal, types typed after the prompt and returns
         (everything the terminal showed, pelvor's status line, what the next reader got).
-        prepare, when given, is called with the terminal's descriptor before the program starts."""
+        prepare, when given, is called with the terminal's descriptor before the program starts;
+        at_pause, with the program's process id once the prompt has come, before typing. script
+        takes the place of the shell's own script, for a next reader of its own; after is typed
+        once the next reader has begun."""
         master, slave = os.openpty()
         attrs = termios.tcgetattr(slave)
         attrs[1] &= ~termios.OPOST  # show the program's bytes as they are
         termios.tcsetattr(slave, termios.TCSANOW, attrs)
         if prepare is not None:
             prepare(slave)
-        script = ('reader=$1; shift; "$@"; echo "status $?"; exec /usr/bin/python3 -c "$reader"')
+        if script is None:
+            script = 'reader=$1; shift; "$@"; echo "status $?"; exec /usr/bin/python3 -c "$reader"'
         with tempfile.TemporaryDirectory() as cwd:
             proc = subprocess.Popen(
                 ["/bin/sh", "-c", script, "sh", NEXT_READER] + command(),
@@ -266,8 +271,12 @@ class TerminalTest(unittest.TestCase):
             try:
                 shown = read_until(master, PROMPT)
                 self.assertIn(PROMPT, shown)
+                if at_pause is not None:
+                    at_pause(the_program(proc.pid))
                 os.write(master, typed)
                 shown += read_until(master, b"next reader got")
+                if after is not None:
+                    os.write(master, after)
                 shown += read_until(master)
                 proc.wait(timeout=60)
             finally:
@@ -338,31 +347,129 @@ class TerminalTest(unittest.TestCase):
     def test_a_terminal_in_character_mode(self):
         # Without line mode the terminal hands over each byte as it comes: the reply is gathered
         # up to its line end, which is no part of it, and nothing typed after it is taken. A line
-        # too long for a reply gives its first 126 characters, and no wait for a line end that
-        # line mode would have supplied.
-        def stty_raw(fd):
-            subprocess.run(["stty", "raw"], stdin=fd, check=True)
-
-        def no_line_mode(fd):  # CR still reaches the program as LF
-            attrs = termios.tcgetattr(fd)
-            attrs[3] &= ~termios.ICANON
-            termios.tcsetattr(fd, termios.TCSANOW, attrs)
-
+        # too long for a reply gives its first 126 characters, and the rest of it is read and
+        # dropped, so none of it reaches the next reader.
         long_line = b"echo KEPT" + b" " * 117 + b"xxxx"
+        longer_line = b"echo KEPT" + b" " * 117 + b"; echo LEAKED" + b"z" * 61
+        self.assertEqual(len(longer_line), 200)
         cases = [
             # (mode, typed, the command's output, what the next reader gets)
             ("stty raw", b"echo typed\rafter\r", b"typed\n", b"after\r"),
-            ("stty raw", long_line + b"\r", b"KEPT\n", b"xx\r"),
+            ("stty raw", long_line + b"\r", b"KEPT\n", b""),
+            ("stty raw", longer_line + b"\r", b"KEPT\n", b""),
+            ("stty raw", longer_line + b"\rafter\r", b"KEPT\n", b"after\r"),
+            # A terminal that ends its lines with CR LF: the line ends at the CR, and the LF is
+            # left, an empty line, as line mode leaves it; nothing waits for it.
+            ("stty raw", b"echo typed\r\n", b"typed\n", b"\n"),
             ("no line mode", b"echo typed\rafter\r", b"typed\n", b"after\n"),
-            ("no line mode", long_line + b"\r", b"KEPT\n", b"xx\n"),
+            ("no line mode", long_line + b"\r", b"KEPT\n", b""),
+            ("no line mode", longer_line + b"\r", b"KEPT\n", b""),
+            ("no line mode", longer_line + b"\rafter\r", b"KEPT\n", b"after\n"),
         ]
-        modes = {"stty raw": stty_raw, "no line mode": no_line_mode}
         for mode, typed, shown, left in cases:
             with self.subTest(mode=mode, typed=typed):
-                program, status, next_reader = self.type_reply(typed, prepare=modes[mode])
+                program, status, next_reader = self.type_reply(typed, prepare=CHARACTER_MODES[mode])
                 self.assertEqual(status, b"0")
                 self.assertIn(shown + b"\r\n11 ", program)
                 self.assertEqual(next_reader, b"next reader got %r\n" % left)
+
+    def test_the_shell_runs_nothing_of_a_long_reply(self):
+        # `stty -icanon; pelvor; stty sane`, then the shell reads its next command from the
+        # terminal. The reply is too long to be run; its tail must not become the shell's command.
+        script = ('shift; "$@"; echo "status $?"; stty sane; echo "next reader got"; '
+                  'exec /bin/sh -c \'while read -r line; do eval "$line"; done\'')
+        with tempfile.TemporaryDirectory() as home:
+            tail = os.path.join(home, "TAIL_RAN")
+            typed = b"echo " + b"x" * 130 + b"; touch " + tail.encode()
+            program, status, next_reader = self.type_reply(
+                typed + b"\r", prepare=CHARACTER_MODES["no line mode"], script=script,
+                after=b"echo SHELL $((40 + 2)); exit\n")
+            self.assertEqual(status, b"0")
+            self.assertIn(PROMPT + typed, program)
+            self.assertIn(b"SHELL 42", next_reader)
+            self.assertNotIn(b"not found", next_reader)
+            self.assertFalse(os.path.exists(tail), "the shell ran the rest of the reply")
+
+    def test_a_terminal_that_returns_at_once_or_by_a_timer_waits_for_the_line(self):
+        # min 0: a read returns with nothing when nothing has been typed (time 0), or when its
+        # timer has run out (time 2, a fifth of a second). The pause waits for the whole line
+        # all the same, as in line mode, and leaves the terminal's settings as they were.
+        def settings(time):
+            def prepare(fd):
+                attrs = termios.tcgetattr(fd)
+                attrs[3] &= ~termios.ICANON
+                attrs[6][termios.VMIN] = 0
+                attrs[6][termios.VTIME] = time
+                termios.tcsetattr(fd, termios.TCSANOW, attrs)
+            return prepare
+
+        if POLL_CALLS is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
+            self.skipTest("cannot see which call a process waits in")
+        for time in (0, 2):
+            with self.subTest(time=time):
+                seen = []
+                program, status, next_reader = self.type_reply(
+                    b"echo typed\rafter\r", prepare=settings(time),
+                    at_pause=lambda pid: seen.append(waits_for_input(pid)))
+                self.assertEqual(seen, [True], "the program did not wait for the line")
+                self.assertEqual(status, b"0")
+                self.assertIn(PROMPT + b"echo typed\nafter\n" + b"typed\n\r\n11 ", program)
+                self.assertEqual(next_reader, b"next reader got b'after\\n'\n")
+
+
+def stty_raw(fd):
+    subprocess.run(["stty", "raw"], stdin=fd, check=True)
+
+
+def no_line_mode(fd):  # CR still reaches the program as LF
+    attrs = termios.tcgetattr(fd)
+    attrs[3] &= ~termios.ICANON
+    termios.tcsetattr(fd, termios.TCSANOW, attrs)
+
+
+CHARACTER_MODES = {"stty raw": stty_raw, "no line mode": no_line_mode}
+
+
+def the_program(shell_pid, limit=60):
+    """The process the shell of TerminalTest started: its one child."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{shell_pid}/task/{shell_pid}/children") as f:
+                children = f.read().split()
+        except OSError:
+            children = []
+        if children:
+            return int(children[0])
+        time.sleep(0.01)
+    return None
+
+
+# The numbers of the system calls that wait for input without reading it, on this machine's table.
+POLL_CALLS = {"x86_64": ("7", "271"), "aarch64": ("73",)}.get(os.uname().machine)
+
+
+def waits_for_input(pid, limit=60):
+    """True once process pid sleeps in a wait for input (poll, not a read with a timer), seen
+    there twice a moment apart; False when it ends first, or never waits so within limit
+    seconds."""
+    deadline = time.monotonic() + limit
+    seen = 0
+    while time.monotonic() < deadline:
+        try:
+            with open(f"/proc/{pid}/syscall") as f:
+                call = f.read().split()[:1]
+            with open(f"/proc/{pid}/stat") as f:
+                state = f.read().rpartition(")")[2].split()[0]
+        except (OSError, IndexError):
+            return False
+        if state == "Z":
+            return False
+        seen = seen + 1 if call and call[0] in POLL_CALLS and state == "S" else 0
+        if seen == 2:
+            return True
+        time.sleep(0.05)
+    return False
 
 
 class MessageWrites(unittest.TestCase):

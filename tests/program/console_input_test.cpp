@@ -258,13 +258,20 @@ TEST(TypedReply, GathersTheBytesUpToTheLineEndOneAtATime) {
         {"a line ended by LF", {{"dir\nafter"}}, "dir", 4},
         {"an empty line", {{"\rdir\r"}}, "", 1},
         {"keys typed one by one", {{"d"}, {"i"}, {"r"}, {"\r"}}, "dir", 4},
-        {"a read that delivers nothing ends the line", {{"di"}}, "di", 3},
+        {"the end of the input before the line end", {{"di"}}, "", 3},
         {"a failed read gives an empty reply", {{"di"}, failure}, "", 3},
         {"blanks and tabs are characters", {{" \t \r"}}, " \t ", 4},
-        // As a read from a terminal in line mode: 128 bytes at most, 126 of them the reply.
-        {"a long line", {{std::string(130, 'x') + "\r"}}, std::string(126, 'x'), 128},
+        // As from a terminal in line mode, 126 characters at most are the reply; the rest of the
+        // line is read up to its line end, and nothing after it.
+        {"a long line", {{std::string(130, 'x') + "\rnext"}}, std::string(126, 'x'), 131},
+        {"a long line typed in pieces",
+         {{std::string(100, 'x')}, {std::string(100, 'y') + "\n"}, {"next"}},
+         std::string(100, 'x') + std::string(26, 'y'),
+         201},
         {"127 characters", {{std::string(127, 'x') + "\r"}}, std::string(126, 'x'), 128},
         {"126 characters", {{std::string(126, 'x') + "\r"}}, std::string(126, 'x'), 127},
+        {"a CR LF leaves its LF", {{"dir\r\nnext"}}, "dir", 4},
+        {"the end of the input in a long line", {{std::string(140, 'x')}}, "", 141},
     };
     for (const TypedCase& c : table) {
         ScriptedSource source{c.reads};

@@ -169,6 +169,27 @@ public:
 
     void signal(int sig) { ::kill(pid_, sig); }
 
+    // Waits until the signals sent so far have been handled and the probe sleeps again (in the
+    // wait it was in): no signal pending, and the probe asleep, which it is not while a handler
+    // runs. False when that state never comes (or cannot be seen) within a minute.
+    bool waitUntilSignalsHandled() {
+        const std::string status = "/proc/" + std::to_string(pid_) + "/status";
+        for (int round = 0; round < 6000; ++round) {
+            const std::string text = readWhole(status);
+            if (text.empty()) {
+                return false;
+            }
+            const bool asleep = field(text, "State:").starts_with("S");
+            const bool nonePending = field(text, "SigPnd:").find_first_not_of('0') == npos &&
+                                     field(text, "ShdPnd:").find_first_not_of('0') == npos;
+            if (asleep && nonePending) {
+                return true;
+            }
+            ::poll(nullptr, 0, 10);
+        }
+        return false;
+    }
+
     ProbeEnd finish() {
         while (pump(false)) {
         }
@@ -189,6 +210,34 @@ public:
     }
 
 private:
+    static constexpr std::size_t npos = std::string_view::npos;
+
+    static std::string readWhole(const std::string& path) {
+        std::string text;
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        if (fd < 0) {
+            return text;
+        }
+        char chunk[4096];
+        for (ssize_t got; (got = ::read(fd, chunk, sizeof chunk)) > 0;) {
+            text.append(chunk, static_cast<std::size_t>(got));
+        }
+        ::close(fd);
+        return text;
+    }
+
+    // The value of a "Name:\tvalue" line of a /proc status file, blanks before it dropped.
+    static std::string_view field(std::string_view text, std::string_view name) {
+        const std::size_t at = text.find("\n" + std::string(name));
+        if (at == npos) {
+            return {};
+        }
+        std::string_view value = text.substr(at + 1 + name.size());
+        value = value.substr(0, value.find('\n'));
+        const std::size_t start = value.find_first_not_of(" \t");
+        return start == npos ? std::string_view() : value.substr(start);
+    }
+
     // The words of PELVOR_EMULATOR, the command that runs a cross build's probe on this machine
     // (say "/usr/bin/qemu-s390x"); none when it is unset or empty.
     static std::vector<std::string> emulator() {

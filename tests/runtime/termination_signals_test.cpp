@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <string>
-#include <thread>
 
 #include "tests/runtime/probe_process.hpp"
 
@@ -99,7 +97,7 @@ TEST(TerminationSignals, ASecondSignalEndsAnEndThatWaitsAtOnceByThatSignal) {
         }
         // The first is handled before the second comes: signals sent together could be taken
         // in either order.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ASSERT_TRUE(probe.waitUntilSignalsHandled());
         probe.signal(c.second);
         const auto end = probe.finish();
         EXPECT_EQ(end.signal, c.second);
