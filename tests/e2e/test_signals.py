@@ -26,6 +26,10 @@ F6423_CLOSE_DOC = b"\r\nrun-time error F6423: CLOSE(pelvor.doc)\r\n- write faile
 # Longer than any of these runs takes when it works; a run still there after it hangs.
 HANG = 20
 
+# Busy processes beside the runs that race: more of them than there are processors, so that the
+# runs are preempted at varying points.
+BUSY = (os.cpu_count() or 1) + 2
+
 
 def raw_output(fd):
     """The terminal shows the program's bytes as they are."""
@@ -268,6 +272,122 @@ class Hangup(unittest.TestCase):
                 doc = f.read()
         self.assertEqual(status, -signal.SIGHUP)
         self.assertEqual(err, b"")
+        self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
+
+    def test_a_hangup_races_no_end_into_an_error_under_load(self):
+        # The terminal's hang-up reaches the program twice, as SIGHUP and as a read that ends and
+        # writes that fail, in either order. With busy processes beside it, the order varies from
+        # run to run; every run still ends by SIGHUP, with no report.
+        busy = [subprocess.Popen(["/usr/bin/python3", "-c", "while True: pass"],
+                                 stdin=subprocess.DEVNULL) for _ in range(BUSY)]
+        try:
+            for attempt in range(100):
+                with self.subTest(attempt=attempt):
+                    self.test_the_terminal_hangs_up_at_the_pause()
+        finally:
+            for proc in busy:
+                proc.kill()
+                proc.wait()
+
+
+# A session leader that ignores SIGHUP for itself, as a shell does while it runs a job: it takes
+# the terminal on its standard input as the session's, starts the program in its own process
+# group (the terminal's foreground) with SIGHUP as given, waits for it and writes how it ended to
+# the descriptor named first. Only the program, which the kernel does not signal, can end the run.
+SESSION_LEADER = r"""
+import os, signal, sys
+report, disposition, argv = int(sys.argv[1]), sys.argv[2], sys.argv[3:]
+signal.signal(signal.SIGHUP, signal.SIG_IGN)
+pid = os.fork()
+if pid == 0:
+    os.close(report)
+    signal.signal(signal.SIGPIPE, signal.SIG_DFL)
+    signal.signal(signal.SIGHUP, signal.SIG_IGN if disposition == "ignored" else signal.SIG_DFL)
+    os.execv(argv[0], argv)
+_, status = os.waitpid(pid, 0)
+os.write(report, b"%d" % os.waitstatus_to_exitcode(status))
+"""
+
+
+class HangupUnderAShell(unittest.TestCase):
+    """The program is not its session's leader: the terminal's hang-up signals only the leader,
+    and the program finds the terminal dead, at the pause's read or at the next screen write."""
+
+    def hang_up(self, typed=None, shown_before=None, prepare=None, disposition="default"):
+        """Runs the program under SESSION_LEADER; at the pause types typed (if any) and waits for
+        shown_before, then closes the terminal's master. Returns (how the program ended, its
+        standard error, the report file)."""
+        master, slave = os.openpty()
+        raw_output(slave)
+        if prepare is not None:
+            prepare(slave)
+        report_r, report_w = os.pipe()
+        with tempfile.TemporaryDirectory() as cwd:
+            leader = subprocess.Popen(
+                ["/usr/bin/python3", "-c", SESSION_LEADER, str(report_w), disposition]
+                + command(), stdin=slave, stdout=slave, stderr=subprocess.PIPE, cwd=cwd,
+                pass_fds=(report_w,), start_new_session=True, preexec_fn=take_controlling_terminal)
+            os.close(slave)
+            os.close(report_w)
+            try:
+                with never_left_running(leader):
+                    shown = read_until(master, PROMPT, HANG)
+                    self.assertTrue(shown.endswith(PROMPT), shown[-200:])
+                    if typed is not None:
+                        os.write(master, typed)
+                        shown = read_until(master, shown_before, HANG)
+                        self.assertIn(shown_before, shown)
+                    os.close(master)
+                    master = None
+                    how = read_until(report_r, None, HANG)
+                    self.assertEqual(ended(leader), 0)
+                    err = leader.stderr.read()
+            finally:
+                os.close(report_r)
+                if master is not None:
+                    os.close(master)
+            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                doc = f.read()
+        self.assertNotEqual(how, b"", "the program never ended")
+        return int(how), err, doc
+
+    def test_a_hangup_found_by_the_program_ends_it_by_sighup(self):
+        def no_line_mode(fd):
+            attrs = termios.tcgetattr(fd)
+            attrs[3] &= ~termios.ICANON
+            termios.tcsetattr(fd, termios.TCSANOW, attrs)
+
+        def returns_at_once(fd):
+            attrs = termios.tcgetattr(fd)
+            attrs[3] &= ~termios.ICANON
+            attrs[6][termios.VMIN] = 0
+            attrs[6][termios.VTIME] = 0
+            termios.tcsetattr(fd, termios.TCSANOW, attrs)
+
+        cases = [
+            # (where the program meets the dead terminal, the terminal's mode, typed at the
+            #  pause, what is shown before the terminal goes)
+            ("the reply's read", None, None, None),
+            ("the reply's read", no_line_mode, None, None),
+            ("the reply's read", returns_at_once, None, None),
+            # The pause's command is running when the terminal goes: it ends, and row 11's
+            # screen write fails.
+            ("a screen write", None, b"echo $((6 * 7)); cat >/dev/null\r", b"42\n"),
+        ]
+        for where, mode, typed, shown in cases:
+            with self.subTest(where=where, mode=getattr(mode, "__name__", "line mode")):
+                how, err, doc = self.hang_up(typed, shown, mode)
+                self.assertEqual(how, -signal.SIGHUP)
+                self.assertEqual(err, b"")
+                self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
+
+    def test_a_caller_that_ignores_sighup_keeps_the_run_going_to_its_failed_write(self):
+        # Started with SIGHUP ignored (nohup, trap '' HUP), the program was asked to outlive a
+        # hang-up: the pause's read gives an empty reply, and row 11's write to the dead terminal
+        # is reported as the failed write it is.
+        how, err, doc = self.hang_up(disposition="ignored")
+        self.assertEqual(how, 1)
+        self.assertEqual(err, b"\r\nrun-time error F6423: WRITE(CON)\r\n- write failed\r\n")
         self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
 
 
