@@ -6,12 +6,11 @@ other replies typed on a pseudo-terminal.
 """
 
 import os
-import resource
 import tempfile
-import time
 import unittest
 
 from pelvor_run import golden, run
+from test_pause import POLL_CALLS, waits_for_input
 from test_report_faults import run_through_the_pause
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
@@ -28,22 +27,24 @@ class NonBlockingPipe(unittest.TestCase):
     """The read end of the pipe is non-blocking, as the caller (who shares it) left it: the pause
     waits for its reply all the same, asleep, and leaves the caller's flags as they were."""
 
-    HOLD = 1.0  # seconds the reply keeps the program waiting
-
     def test_the_pause_waits_for_a_reply_that_comes_late(self):
         read_end, write_end = os.pipe()
         os.set_blocking(read_end, False)
+        # A runner's process is not the program: its waits cannot be told apart.
+        can_see = (POLL_CALLS is not None and not os.environ.get("PELVOR_CMD")
+                   and os.path.exists(f"/proc/{os.getpid()}/syscall"))
 
         def reply_late(proc):
-            time.sleep(self.HOLD)
+            # The reply comes only once the program is seen asleep in its wait for it: a read
+            # that found nothing and spins, or gives up, never gets there.
+            asleep = waits_for_input(proc.pid) if can_see else None
             os.write(write_end, b"echo typed late\r\n")
             os.close(write_end)
+            return asleep
 
         with tempfile.TemporaryDirectory() as cwd:
-            before = resource.getrusage(resource.RUSAGE_CHILDREN)
             try:
-                _, result = run_through_the_pause(cwd, reply_late, stdin=read_end)
-                after = resource.getrusage(resource.RUSAGE_CHILDREN)
+                asleep, result = run_through_the_pause(cwd, reply_late, stdin=read_end)
                 still_non_blocking = not os.get_blocking(read_end)
             finally:
                 os.close(read_end)
@@ -52,9 +53,8 @@ class NonBlockingPipe(unittest.TestCase):
         self.assertEqual(result.stdout, screen_with(b"typed late\n"))
         self.assertEqual(result.doc, DOC)
         self.assertTrue(still_non_blocking, "the program changed the caller's flags")
-        if not os.environ.get("PELVOR_CMD"):  # a runner's time is not the program's
-            cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-            self.assertLess(cpu, self.HOLD / 2, "the program did not sleep while waiting")
+        if can_see:
+            self.assertTrue(asleep, "the program did not sleep while waiting")
 
 
 # Runs the program with the shared input, then shows what is left of that input for the next
