@@ -33,8 +33,10 @@ InputKind standardInputKind();
 
 // One read request of at most buffer.size() bytes, retried on interruption. A standard input
 // that the caller left non-blocking is waited for, asleep, until it has something to deliver; its
-// flags stay as they are, since the caller shares them. Returns the count (0 at the end of the
-// input), or -1 when the read failed.
+// flags stay as they are, since the caller shares them. So is a terminal whose settings let a read
+// return with nothing, its settings untouched. Returns the count (0 at the end of the input), or
+// -1 when the read failed. Where the system has a hang-up signal, a read that ends or fails on a
+// terminal found hung up is acted on as that signal, and so is a failed writeStandardOutput.
 long readStandardInput(std::span<char> buffer);
 
 // Moves the offset of a regular file on standard input back by count bytes: what was read ahead
