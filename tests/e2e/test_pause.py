@@ -403,7 +403,9 @@ class TerminalTest(unittest.TestCase):
                 termios.tcsetattr(fd, termios.TCSANOW, attrs)
             return prepare
 
-        if POLL_CALLS is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
+        me = os.getpid()
+        if (POLL_CALLS is None or not os.path.exists(f"/proc/{me}/syscall")
+                or not os.path.exists(f"/proc/{me}/task/{me}/children")):
             self.skipTest("cannot see which call a process waits in")
         for time in (0, 2):
             with self.subTest(time=time):
