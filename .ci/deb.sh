@@ -1,89 +1,200 @@
 #!/usr/bin/env bash
-# The Debian package: built with CPack from the package preset, checked by lintian (any error or
-# warning fails), installed into this machine with dpkg, the installed program run once, and the
-# package removed again.
+# The Debian package: built twice with CPack from the package preset (Debian's build flags, every
+# hardening feature on), from two copies of the source in two different directories, at two
+# different times, in different time zones and languages; the two packages must be the same
+# bytes. Both build with the umask 022 that dpkg-buildpackage sets: CPack gives the package's
+# directories and the members of its outer archive the modes the umask leaves.
+# Then lintian at the pedantic level (any tag that is not overridden with its reason fails), the
+# package installed by dpkg into a scratch root of its own, and the installed program run once.
+# Nothing is installed into, or removed from, this machine's own package database: a pelvor the
+# user installed stays as it is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source=$PWD
 
-as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-    command -v sudo >/dev/null || { echo "deb.sh: installing the package needs root or sudo" >&2; exit 1; }
-    as_root=(sudo)
-fi
+say() { echo "deb.sh: $*"; }
+fail() {
+    echo "deb.sh: $*" >&2
+    exit 1
+}
 
-# lintian checks the package; dpkg-shlibdeps (dpkg-dev) computes its Depends.
+# lintian checks the package; dpkg-dev gives dpkg-buildflags, dpkg-parsechangelog and
+# dpkg-shlibdeps (the package's Depends).
 need=()
 command -v lintian >/dev/null || need+=(lintian)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
+command -v groff >/dev/null || need+=(groff-base)
 if [ ${#need[@]} -gt 0 ]; then
+    as_root=()
+    if [ "$(id -u)" -ne 0 ]; then
+        command -v sudo >/dev/null || fail "installing ${need[*]} needs root or sudo"
+        as_root=(sudo)
+    fi
     export DEBIAN_FRONTEND=noninteractive
     "${as_root[@]}" apt-get update -q
     "${as_root[@]}" apt-get install -y -q "${need[@]}"
 fi
 
-build=${PELVOR_DEB_DIR:-build-deb}
-rm -rf "$build"
-cmake --preset package -B "$build"
-cmake --build "$build" -j 8
-(cd "$build" && cpack -G DEB)
-debs=("$build"/pelvor_*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "deb.sh: expected one package, found: ${debs[*]}" >&2; exit 1; }
-deb=${debs[0]}
-echo "deb.sh: built $deb"
+# Every time stamp in the package is the newest changelog entry's.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l cmake/changelog.Debian -STimestamp)
+export SOURCE_DATE_EPOCH
+say "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T UTC'))"
+
+out=${PELVOR_DEB_DIR:-build-deb}
+rm -rf "$out"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/pelvor-deb.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# One build: the source copied to DIR/NAME, configured, built and packaged there. Build trees,
+# the version control's directory and earlier packages are left out of the copy.
+buildOnce() { # dir name time-zone language
+    local dir=$1 tree=$1/$2
+    mkdir -p "$tree"
+    tar -C "$source" --exclude='./build*' --exclude=./.git --exclude='./*.deb' -cf - . |
+        tar -C "$tree" -xf -
+    (
+        cd "$tree"
+        umask 022
+        export TZ=$3 LC_ALL=$4
+        cmake --preset package -B "$tree/build-deb" >"$dir/build.log"
+        cmake --build "$tree/build-deb" -j 2 >>"$dir/build.log"
+        cd "$tree/build-deb" && cpack -G DEB >>"$dir/build.log"
+    ) || {
+        cat "$dir/build.log" >&2
+        fail "the package build in $tree failed"
+    }
+    local debs=("$tree"/build-deb/pelvor_*.deb)
+    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package, found: ${debs[*]}"
+    cp "${debs[0]}" "$dir/"
+}
+buildOnce "$work/first" source UTC C.UTF-8
+firstStamp=$(date +%s)
+# The second build starts at another second of the clock, whatever the first one took.
+while [ "$(date +%s)" = "$firstStamp" ]; do sleep 0.2; done
+buildOnce "$work/second" another-place Pacific/Kiritimati C
+
+first=("$work"/first/pelvor_*.deb)
+second=("$work"/second/pelvor_*.deb)
+[ "$(basename "${first[0]}")" = "$(basename "${second[0]}")" ] || fail "the two builds name their packages differently"
+sha256sum "${first[0]}" "${second[0]}" | sed "s|$work/||"
+if ! cmp -s "${first[0]}" "${second[0]}"; then
+    echo "deb.sh: the two builds differ (both kept in $out):" >&2
+    listing() { # deb: its members and the members of its two archives, in full
+        TZ=UTC0 ar tv "$1"
+        dpkg-deb --ctrl-tarfile "$1" | TZ=UTC0 tar -tv --full-time --numeric-owner
+        dpkg-deb --fsys-tarfile "$1" | TZ=UTC0 tar -tv --full-time --numeric-owner
+    }
+    diff <(listing "${first[0]}") <(listing "${second[0]}") >&2 || true
+    for deb in "${first[0]}" "${second[0]}"; do
+        mkdir -p "$deb.x"
+        dpkg-deb -R "$deb" "$deb.x"
+    done
+    diff -r "${first[0]}.x" "${second[0]}.x" >&2 || true
+    cp "${first[0]}" "$out/first.deb"
+    cp "${second[0]}" "$out/second.deb"
+    fail "the package is not reproducible"
+fi
+say "both builds give the same package byte for byte"
+deb=$out/$(basename "${first[0]}")
+cp "${first[0]}" "$deb"
+say "built $deb"
 dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
-echo "deb.sh: lintian $(lintian --version)"
-if ! lintian --fail-on error,warning --display-info "$deb"; then
-    echo "deb.sh: lintian finds errors or warnings in the package" >&2
-    exit 1
+# What a build could leave in the package of the machine that made it: its directories, anywhere;
+# its host name and the day of the build, in what the build made (the README is copied as it is).
+# Looked for in the files the archive holds, compressed ones uncompressed, and in its members'
+# headers below.
+files=$work/files
+mkdir -p "$files"
+dpkg-deb -x "$deb" "$files"
+dpkg-deb -e "$deb" "$files/DEBIAN"
+paths=("$work" "$source" "$out")
+made=("$(date -u +%F)" "$(date -u '+%d %b %Y')" "$(date -u '+%b %e %Y')")
+# A host name of a few letters ("vm") is found in any binary; only a longer one says anything.
+host=$(hostname)
+[ ${#host} -lt 5 ] || made+=("$host")
+while IFS= read -r -d '' file; do
+    leaks=("${paths[@]}")
+    [ "${file##*/}" = README.md ] || leaks+=("${made[@]}")
+    for leak in "${leaks[@]}"; do
+        if case $file in *.gz) zcat "$file" ;; *) cat "$file" ;; esac | grep -aqF -- "$leak"; then
+            fail "${file#"$files"/} holds \"$leak\" of the build"
+        fi
+    done
+done < <(find "$files" -type f -print0)
+# The members of both tar archives: owned by root and dated by the changelog; the members of the
+# outer ar archive dated by the changelog or not at all (0).
+stamp=$(TZ=UTC0 date -d "@$SOURCE_DATE_EPOCH" '+%F %T')
+members=$( (dpkg-deb --fsys-tarfile "$deb" && dpkg-deb --ctrl-tarfile "$deb") |
+    TZ=UTC0 tar -tv --full-time --numeric-owner | awk '{ print $2, $4, $5 }' | sort -u)
+[ "$members" = "0/0 $stamp" ] || fail "the archives' members are not all 0/0 and $stamp: $members"
+arDates=$(TZ=UTC0 ar tv "$deb" | awk '{ print $4, $5, $6, $7 }' | sort -u)
+while read -r date; do
+    case $date in
+    "$(TZ=UTC0 date -d "@$SOURCE_DATE_EPOCH" '+%b %e %H:%M %Y')" | "Jan  1 00:00 1970") ;;
+    *) fail "the package's ar members are dated $date" ;;
+    esac
+done <<<"$arDates"
+say "no build directory, host name or build date in the package; its members owned by root, dated $stamp"
+
+# lintian at the pedantic level, informational and experimental tags shown: any tag that is not
+# overridden fails. Then the overridden ones, each with its reason (cmake/lintian-overrides),
+# listed apart: shown overrides count as failures to lintian's exit status.
+say "lintian $(lintian --version)"
+if ! lintian --pedantic --display-info --display-experimental --fail-on error,warning,info,pedantic "$deb"; then
+    fail "lintian finds tags in the package"
 fi
+say "lintian: no tag but the overridden ones:"
+lintian --pedantic --display-info --show-overrides "$deb" || true
 
-work=$(mktemp -d)
-cleanup() {
-    rm -rf "$work"
-    if dpkg-query -W -f='${Status}' pelvor 2>/dev/null | grep -q "install ok installed"; then
-        "${as_root[@]}" dpkg -r pelvor >/dev/null
-    fi
-}
-trap cleanup EXIT
-
-"${as_root[@]}" dpkg -i "$deb"
+# The package installed by dpkg into a scratch root with a database of its own.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+: >"$root/var/lib/dpkg/status"
+dpkg_root=(dpkg --root="$root" --log=/dev/null --force-depends --force-not-root --force-bad-path)
+say "installed into the scratch root $root: its database has no libc6, so dpkg names the dependency and installs anyway"
+"${dpkg_root[@]}" -i "$deb" >/dev/null
 for path in /usr/bin/pelvor /usr/share/man/man1/pelvor.1.gz /usr/share/doc/pelvor/README.md \
     /usr/share/doc/pelvor/copyright /usr/share/doc/pelvor/changelog.Debian.gz; do
-    dpkg -L pelvor | grep -qx "$path" || { echo "deb.sh: the package lacks $path" >&2; exit 1; }
+    "${dpkg_root[@]}" -L pelvor | grep -qx "$path" || fail "the package lacks $path"
 done
-warnings=$(zcat /usr/share/man/man1/pelvor.1.gz | groff -ww -z -man 2>&1)
-[ -z "$warnings" ] || { echo "deb.sh: the installed man page has warnings:" >&2; echo "$warnings" >&2; exit 1; }
+program=$root/usr/bin/pelvor
+warnings=$(zcat "$root/usr/share/man/man1/pelvor.1.gz" | groff -ww -z -man 2>&1)
+[ -z "$warnings" ] || fail "the installed man page has warnings: $warnings"
 
-# Stripped, linked with the shared C library and without the shared C++ run-time.
-kind=$(file -b /usr/bin/pelvor)
-echo "deb.sh: /usr/bin/pelvor: $kind"
-libraries=$(ldd /usr/bin/pelvor)
+# Stripped, position-independent, bound at start-up, and linked with nothing but the shared C
+# library and its loader.
+kind=$(file -b "$program")
+say "/usr/bin/pelvor: $kind"
+libraries=$(ldd "$program")
+say "ldd /usr/bin/pelvor:"
 echo "$libraries"
 case $kind in
-*"dynamically linked"*", stripped"*) ;;
-*) echo "deb.sh: the installed program is not a stripped, dynamically linked one" >&2; exit 1 ;;
+*"pie executable"*"dynamically linked"*", stripped"*) ;;
+*) fail "the installed program is not a stripped, dynamically linked position-independent executable" ;;
 esac
-if grep -q 'libstdc++' <<<"$libraries" || ! grep -q 'libc\.so' <<<"$libraries"; then
-    echo "deb.sh: the installed program must link the shared C library and not the C++ one" >&2
-    exit 1
-fi
-version=$(/usr/bin/pelvor --version)
-echo "deb.sh: /usr/bin/pelvor --version: $version"
-[ "$version" = "pelvor $(dpkg-query -W -f='${Version}' pelvor | sed 's/-[^-]*$//')" ] ||
-    { echo "deb.sh: the installed program's version is not the package's" >&2; exit 1; }
+others=$(awk '{ print $1 }' <<<"$libraries" | grep -vE '^(linux-vdso\.so\.1|libc\.so\.6|/lib64/ld-linux-x86-64\.so\.2|/lib/ld-linux[-a-z0-9_.]*\.so\.[0-9])$' || true)
+[ -z "$others" ] || fail "the installed program needs more than the C library: $others"
+grep -q 'libc\.so\.6' <<<"$libraries" || fail "the installed program does not link the shared C library"
+version=$("$program" --version)
+say "/usr/bin/pelvor --version: $version"
+[ "$version" = "pelvor $(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')" ] ||
+    fail "the installed program's version is not the package's"
 
 # The installed program, once, where it may write its report file.
+run=$work/run
+mkdir -p "$run"
 status=0
-(cd "$work" && /usr/bin/pelvor </dev/null >stdout 2>stderr) || status=$?
-size=$(stat -c %s "$work/pelvor.doc" 2>/dev/null || echo missing)
-echo "deb.sh: /usr/bin/pelvor ended with status $status and left a report file of $size bytes"
+(cd "$run" && "$program" </dev/null >stdout 2>stderr) || status=$?
+size=$(stat -c %s "$run/pelvor.doc" 2>/dev/null || echo missing)
+say "/usr/bin/pelvor ended with status $status and left a report file of $size bytes"
 if [ "$status" -ne 0 ] || [ "$size" != 1653 ]; then
-    echo "deb.sh: expected status 0 and 1653 bytes; standard error was:" >&2
-    cat "$work/stderr" >&2
-    exit 1
+    cat "$run/stderr" >&2
+    fail "expected status 0 and 1653 bytes"
 fi
-cmp "$work/pelvor.doc" tests/e2e/golden/fixed_run.doc
-cmp "$work/stdout" tests/e2e/golden/fixed_run.stdout
-echo "deb.sh: the installed package runs"
+cmp "$run/pelvor.doc" tests/e2e/golden/fixed_run.doc
+cmp "$run/stdout" tests/e2e/golden/fixed_run.stdout
+say "the installed package runs"

@@ -1,12 +1,14 @@
 // The iteration-row record rendered by formatRecords, next to the same record built with
-// snprintf and patched towards the program's layout (no zero before the point, E with the
-// point first). snprintf rounds the binary value correctly where the formatter rounds half up
-// on 16 digits, so the two agree only for values away from those differences; the values used
-// here are checked to agree before anything is timed.
+// snprintf and with std::to_chars, each patched towards the program's layout (no zero before
+// the point, E with the point first). snprintf and to_chars round the binary value correctly
+// where the formatter rounds half up on 16 digits, so the three agree only for values away from
+// those differences; the values used here are checked to give the same bytes before anything
+// is timed.
 
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -109,15 +111,90 @@ std::string_view snprintfRow(const RowValues& v, std::array<char, 128>& buffer) 
     return {buffer.data(), static_cast<std::size_t>(length) + 26};
 }
 
+// text[0, n) at the right of a field of width positions, blanks before it.
+void rightJustify(const char* text, std::size_t n, char* field, std::size_t width) {
+    std::memset(field, ' ', width - n);
+    std::memcpy(field + width - n, text, n);
+}
+
+// F12.8: "0.75000000" -> ".75000000", "-0.50000000" -> "-.50000000"; a minus sign before nothing
+// but zeros goes.
+void toCharsFixed(double value, char* field) {
+    char text[32];
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 8).ptr;
+    char* digits = text[0] == '-' ? text + 1 : text;
+    if (digits[0] == '0' && digits[1] == '.') {
+        std::memmove(digits, digits + 1, static_cast<std::size_t>(end - digits - 1));
+        --end;
+    }
+    const char* start = text;
+    if (text[0] == '-' && std::strspn(text + 1, "0.") >= static_cast<std::size_t>(end - text - 1)) {
+        ++start;
+    }
+    rightJustify(start, static_cast<std::size_t>(end - start), field, 12);
+}
+
+// E13.5: "7.0541e-09" -> ".70541E-08", the exponent one more for the point first; beyond two
+// digits the E gives way to the exponent's sign.
+void toCharsExponent(double value, char* field) {
+    char text[32];
+    const char* end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 4).ptr;
+    const char* p = text;
+    char out[16];
+    std::size_t n = 0;
+    if (*p == '-') {
+        out[n++] = *p++;
+    }
+    out[n++] = '.';
+    out[n++] = *p++;
+    ++p; // the point
+    for (int k = 0; k < 4; ++k) {
+        out[n++] = *p++;
+    }
+    ++p; // the e
+    int exponent = 0;
+    const bool negative = *p == '-';
+    std::from_chars(p + 1, end, exponent);
+    exponent = (negative ? -exponent : exponent) + (value != 0.0 ? 1 : 0);
+    const bool wide = exponent > 99 || exponent < -99;
+    if (!wide) {
+        out[n++] = 'E';
+    }
+    out[n++] = exponent < 0 ? '-' : '+';
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) {
+        out[n++] = '0';
+    }
+    n = static_cast<std::size_t>(std::to_chars(out + n, out + sizeof out, magnitude).ptr - out);
+    rightJustify(out, n, field, 13);
+}
+
+std::string_view toCharsRow(const RowValues& v, std::array<char, 128>& buffer) {
+    char k[8];
+    const char* kEnd = std::to_chars(k, k + sizeof k, v.k).ptr;
+    rightJustify(k, static_cast<std::size_t>(kEnd - k), buffer.data(), 3);
+    buffer[3] = ' ';
+    buffer[4] = ' ';
+    for (std::size_t i = 0; i < 4; ++i) {
+        toCharsFixed(v.x[i], buffer.data() + 5 + 12 * i);
+    }
+    toCharsExponent(v.errX, buffer.data() + 53);
+    toCharsExponent(v.errF, buffer.data() + 66);
+    return {buffer.data(), 79};
+}
+
 bool sameRecord(const RowValues& v, benchmark::State& state) {
     LastRecord sink;
     formatterRow(v, sink);
     std::array<char, 128> buffer{};
-    if (snprintfRow(v, buffer) != sink.view()) {
-        state.SkipWithError(("records differ: \"" + std::string(sink.view()) + "\" and \"" +
-                             std::string(snprintfRow(v, buffer)) + "\"")
-                                .c_str());
-        return false;
+    for (const auto& other : {snprintfRow, toCharsRow}) {
+        if (other(v, buffer) != sink.view()) {
+            state.SkipWithError(("records differ: \"" + std::string(sink.view()) + "\" and \"" +
+                                 std::string(other(v, buffer)) + "\"")
+                                    .c_str());
+            return false;
+        }
     }
     return true;
 }
@@ -144,9 +221,22 @@ void snprintfIterationRow(benchmark::State& state, const RowValues& v) {
     }
 }
 
+void toCharsIterationRow(benchmark::State& state, const RowValues& v) {
+    if (!sameRecord(v, state)) {
+        return;
+    }
+    std::array<char, 128> buffer{};
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(toCharsRow(v, buffer));
+        benchmark::ClobberMemory();
+    }
+}
+
 BENCHMARK_CAPTURE(formatRecordsIterationRow, typical, typicalRow);
 BENCHMARK_CAPTURE(snprintfIterationRow, typical, typicalRow);
+BENCHMARK_CAPTURE(toCharsIterationRow, typical, typicalRow);
 BENCHMARK_CAPTURE(formatRecordsIterationRow, shortFractions, shortRow);
 BENCHMARK_CAPTURE(snprintfIterationRow, shortFractions, shortRow);
+BENCHMARK_CAPTURE(toCharsIterationRow, shortFractions, shortRow);
 
 } // namespace

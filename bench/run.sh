@@ -2,30 +2,36 @@
 # Measures the fixed run of pelvor side by side with the floor (bench/floor.c, a C program that
 # only writes the same bytes) and prints one table, in Markdown.
 #
-#   bash bench/run.sh                 # RUNS=2000 alternating timed rounds by default
-#   RUNS=500 bash bench/run.sh
+#   bash bench/run.sh                 # RUNS=3000 timed rounds by default
+#   RUNS=1000 bash bench/run.sh
 #
 # Builds into build-perf/: pelvor as the default preset builds it (static), the same program
 # linked dynamically (only so that valgrind can see the C library's allocator), the program as
-# the Debian package has it (the package preset: the C library shared, the C++ run-time linked
-# in), the floor with cc -O2, and the timing driver. Every measured run has /dev/null as standard input, a fresh
-# directory as its working directory and the same two-variable environment, so that the
-# instruction counts do not depend on the caller's environment. The table is also left in
-# build-perf/table.md.
+# the Debian package has it (the package preset: Debian's build flags, the C library shared, the
+# C++ run-time linked in), the floor three ways (cc -O2, linked dynamically, for the instruction
+# counts; cc -O2 -static, against which the static build's time is measured; and with Debian's
+# build flags, linked dynamically, against which the package's is), and the timing driver. Every
+# measured run has /dev/null as standard input, a fresh directory as its working directory and
+# the same two-variable environment, so that the instruction counts do not depend on the
+# caller's environment. The table is also left in build-perf/table.md.
 #
-# Needs cmake, a C and C++ compiler, valgrind, strace and gdb (Debian packages cmake, g++,
-# valgrind, strace, gdb).
+# The wall times are only as good as the machine is quiet: each comparison carries an A/A
+# control (two copies of its floor, bench/wall_time.c), and when a control lies outside 0.98 to
+# 1.02 the table says it is not valid and the script ends with status 3.
+#
+# Needs cmake, a C and C++ compiler, valgrind, strace, gdb and dpkg-buildflags (Debian packages
+# cmake, g++, valgrind, strace, gdb, dpkg-dev).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${PELVOR_PERF_DIR:-$root/build-perf}
-runs=${RUNS:-2000}
+runs=${RUNS:-3000}
 golden=$root/tests/e2e/golden
 cc=${CC:-cc}
 
-for tool in cmake "$cc" valgrind callgrind_annotate strace gdb; do
+for tool in cmake "$cc" valgrind callgrind_annotate strace gdb dpkg-buildflags; do
     if ! command -v "$tool" >/dev/null; then
-        echo "bench/run.sh needs $tool: apt-get install cmake g++ valgrind strace gdb" >&2
+        echo "bench/run.sh needs $tool: apt-get install cmake g++ valgrind strace gdb dpkg-dev" >&2
         exit 2
     fi
 done
@@ -57,6 +63,12 @@ byteArray() {
 } >"$out/floor/floor_bytes.h.new"
 mv "$out/floor/floor_bytes.h.new" "$out/floor/floor_bytes.h"
 "$cc" -O2 -I "$out/floor" -o "$out/floor/floor" "$root/bench/floor.c"
+"$cc" -O2 -static -I "$out/floor" -o "$out/floor/floor-static" "$root/bench/floor.c"
+# The package's flags, as the package preset takes them from dpkg-buildflags.
+debianFlags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+# shellcheck disable=SC2046 # the flags are words
+"$cc" $(debianFlags CPPFLAGS) $(debianFlags CFLAGS) -I "$out/floor" -o "$out/floor/floor-debian" \
+    "$root/bench/floor.c" $(debianFlags LDFLAGS)
 "$cc" -O2 -o "$out/wall_time" "$root/bench/wall_time.c"
 # One more small shared object, to weigh what valgrind's own preloaded object costs the floor.
 echo 'int perfProbe(void) { return 0; }' >"$out/floor/probe.c"
@@ -66,6 +78,8 @@ pelvor=$out/static/pelvor
 pelvorDynamic=$out/dynamic/pelvor
 pelvorPackage=$out/package/pelvor
 floor=$out/floor/floor
+floorStatic=$out/floor/floor-static
+floorDebian=$out/floor/floor-debian
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pelvor-perf.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -78,7 +92,7 @@ fresh() {
 }
 
 # --- Every program must leave exactly the golden bytes ---------------------------------------
-for program in "$pelvor" "$pelvorDynamic" "$pelvorPackage" "$floor"; do
+for program in "$pelvor" "$pelvorDynamic" "$pelvorPackage" "$floor" "$floorStatic" "$floorDebian"; do
     fresh "$program" >"$out/stdout"
     if ! cmp -s "$out/stdout" "$golden/fixed_run.stdout" ||
         ! cmp -s "$work/pelvor.doc" "$golden/fixed_run.doc"; then
@@ -103,6 +117,8 @@ irPelvor=$(callgrind "$pelvor" "$out/callgrind.pelvor.out")
 irPelvorDynamic=$(callgrind "$pelvorDynamic" "$out/callgrind.pelvor-dynamic.out")
 irPelvorPackage=$(callgrind "$pelvorPackage" "$out/callgrind.pelvor-package.out")
 irFloor=$(callgrind "$floor" "$out/callgrind.floor.out")
+irFloorStatic=$(callgrind "$floorStatic" "$out/callgrind.floor-static.out")
+irFloorDebian=$(callgrind "$floorDebian" "$out/callgrind.floor-debian.out")
 irFloorProbe=$(callgrind "$floor" /dev/null env LD_PRELOAD="$out/floor/libprobe.so")
 mainPelvor=$(fromMain "$out/callgrind.pelvor.out")
 mainFloor=$(fromMain "$out/callgrind.floor.out")
@@ -198,16 +214,36 @@ reportExpected=$(
 reportExpected=$(paste -sd+ - <<<"$reportExpected" | sed 's/+/ + /g')
 
 # --- Wall time and peak resident memory ------------------------------------------------------
-echo "timing $runs alternating rounds" >&2
-timing=$("${clean[@]}" "$out/wall_time" "$runs" "$work" "$pelvor" "$floor")
-field() { # program key
-    awk -v p="$1" -v k="$2" '$1 == "program" && $2 == p { for (i = 3; i < NF; i += 2) if ($i == k) print $(i + 1) }' <<<"$timing"
+# Like against like: the static build against the static floor, the package's program against
+# the floor built with the package's flags. Each in rounds of a fresh random order, with its A/A
+# control. wall_time ends with 3 when its control is out of bounds; the table then says so.
+wallTime() { # floor program: prints wall_time's lines
+    local status=0
+    "${clean[@]}" "$out/wall_time" "$runs" "$work" "$1" "$2" || status=$?
+    [ "$status" -eq 0 ] || [ "$status" -eq 3 ] || exit 1
 }
-wallRatio=$(awk -v p="$pelvor" '$1 == "ratio" && $2 == p { print $3 }' <<<"$timing")
-wallPelvor=$(field "$pelvor" median_ns)
-wallFloor=$(field "$floor" median_ns)
-rssPelvor=$(field "$pelvor" peak_rss_kib)
-rssFloor=$(field "$floor" peak_rss_kib)
+echo "timing $runs rounds: static pelvor, static floor twice" >&2
+timingStatic=$(wallTime "$floorStatic" "$pelvor")
+echo "timing $runs rounds: packaged pelvor, floor with the package's flags twice" >&2
+timingPackage=$(wallTime "$floorDebian" "$pelvorPackage")
+field() { # timing program key
+    awk -v p="$2" -v k="$3" '$1 == "program" && $2 == p { for (i = 3; i < NF; i += 2) if ($i == k) print $(i + 1) }' <<<"$1"
+}
+wallRatio() { awk '$1 == "ratio" { print $3 }' <<<"$1"; }
+control() { awk '$1 == "control" { print $2 }' <<<"$1"; }
+valid() { awk '$1 == "control" { print $4 }' <<<"$1"; }
+wallPelvor=$(field "$timingStatic" "$pelvor" median_ns)
+wallFloorStatic=$(field "$timingStatic" "$floorStatic" median_ns)
+wallPackage=$(field "$timingPackage" "$pelvorPackage" median_ns)
+wallFloorDebian=$(field "$timingPackage" "$floorDebian" median_ns)
+rssPelvor=$(field "$timingStatic" "$pelvor" peak_rss_kib)
+rssFloor=$(field "$timingStatic" "$floorStatic" peak_rss_kib)
+rssPackage=$(field "$timingPackage" "$pelvorPackage" peak_rss_kib)
+rssFloorDebian=$(field "$timingPackage" "$floorDebian" peak_rss_kib)
+validity="valid: both A/A controls within 0.98 to 1.02"
+if [ "$(valid "$timingStatic")$(valid "$timingPackage")" != yesyes ]; then
+    validity="**NOT VALID**: an A/A control lies outside 0.98 to 1.02 (the machine was too busy); the wall times below say nothing"
+fi
 
 # --- The table -------------------------------------------------------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
@@ -219,6 +255,8 @@ eq() { [ "$1" = "$2" ] && echo 1 || echo 0; }
 
 cat <<EOF | tee "$out/table.md"
 
+Wall times $validity.
+
 | measure (fixed run, stdin /dev/null) | pelvor | floor | pelvor / floor | target | met |
 |---|---:|---:|---:|---|---|
 | instructions, whole process (callgrind) | $(thousands "$irPelvor") | $(thousands "$irFloor") | $(ratio "$irPelvor" "$irFloor") | ≤ 1.00 × floor | $(verdict "$(le "$irPelvor" "$irFloor")") |
@@ -226,7 +264,8 @@ cat <<EOF | tee "$out/table.md"
 | … of which in main and below | $(thousands "$mainPelvor") | $(thousands "$mainFloor") | | | |
 | … pelvor linked dynamically, for comparison | $(thousands "$irPelvorDynamic") | | $(ratio "$irPelvorDynamic" "$irFloor") | | |
 | … pelvor as packaged: the C library shared, the C++ run-time linked in | $(thousands "$irPelvorPackage") | $(thousands "$irFloor") | $(ratio "$irPelvorPackage" "$irFloor") | ≤ 2.50 × floor | $(verdict "$(le "$irPelvorPackage" "$(awk -v f="$irFloor" 'BEGIN { print 2.5 * f }')")") |
-| wall time, median of $runs alternating runs | $(us "$wallPelvor") µs | $(us "$wallFloor") µs | $wallRatio (median of per-round ratios) | ≤ 1.05 | $(verdict "$(le "$wallRatio" 1.05)") |
+| wall time, static build against the static floor (instructions: $(thousands "$irPelvor") and $(thousands "$irFloorStatic")), medians of $runs shuffled rounds | $(us "$wallPelvor") µs | $(us "$wallFloorStatic") µs | $(wallRatio "$timingStatic") (A/A control $(control "$timingStatic")) | ≤ 1.05 | $(verdict "$(le "$(wallRatio "$timingStatic")" 1.05)") |
+| wall time, package build against the floor with the package's flags (instructions: $(thousands "$irPelvorPackage") and $(thousands "$irFloorDebian")) | $(us "$wallPackage") µs | $(us "$wallFloorDebian") µs | $(wallRatio "$timingPackage") (A/A control $(control "$timingPackage")) | ≤ 1.05 | $(verdict "$(le "$(wallRatio "$timingPackage")" 1.05)") |
 | heap allocations from main on (gdb: malloc, calloc, realloc) | ${heapPelvor[1]} (dynamic build: ${heapPelvorDynamic[1]}) | ${heapFloor[1]} | | 0 | $(verdict "$(eq "${heapPelvor[1]}${heapPelvorDynamic[1]}" 00)") |
 | heap allocations before main, by the C library's and loader's start-up (gdb) | ${heapPelvor[0]} (dynamic build: ${heapPelvorDynamic[0]}) | ${heapFloor[0]} | | | |
 | valgrind memcheck "total heap usage", static pelvor (malloc of a static program is invisible to it) | $mcPelvor | $mcFloor | | | |
@@ -234,7 +273,8 @@ cat <<EOF | tee "$out/table.md"
 | system calls (strace -f -c) | $scPelvor | $scFloor | $(ratio "$scPelvor" "$scFloor") | | |
 | writes to standard output | $(count "$screenPelvor") | $(count "$screenFloor") | | $screenExpected (one per record, the pause's 2, the stop's 2 and the end of run's 1) | $(verdict "$(eq "$(count "$screenPelvor")" "$screenExpected")") |
 | writes to the report file, bytes each | $reportPelvor | $reportFloor | | $reportExpected | $(verdict "$(eq "$reportPelvor" "$reportExpected")") |
-| peak resident set (VmHWM at exit, largest of 5 runs) | $rssPelvor KiB | $rssFloor KiB | $((rssPelvor - rssFloor)) KiB difference | ≤ floor + 1024 KiB | $(verdict "$(le "$rssPelvor" $((rssFloor + 1024)))") |
+| peak resident set (VmHWM at exit, largest of 5 runs), static build and static floor | $rssPelvor KiB | $rssFloor KiB | $((rssPelvor - rssFloor)) KiB difference | ≤ floor + 1024 KiB | $(verdict "$(le "$rssPelvor" $((rssFloor + 1024)))") |
+| … package build and the floor with its flags | $rssPackage KiB | $rssFloorDebian KiB | $((rssPackage - rssFloorDebian)) KiB difference | ≤ floor + 1024 KiB | $(verdict "$(le "$rssPackage" $((rssFloorDebian + 1024)))") |
 
 - Instructions: \`valgrind --tool=callgrind --run-libc-freeres=no --run-cxx-freeres=no\`, user-space
   instructions of the whole process from its first one (the loader's, for the floor) to its exit.
@@ -242,5 +282,9 @@ cat <<EOF | tee "$out/table.md"
   such object adds $(thousands "$preload") instructions to the floor, the second line takes that
   much off.
 - Heap: the callers of the allocations before main in static pelvor: ${heapPelvor[2]:-none}.
+- Wall time: bench/wall_time.c, every round in a fresh random order, every binary written afresh
+  before it; a ratio is the median over the rounds of the program's time over its floor's in the
+  same round, the A/A control the same for the floor's second copy over its first.
 - Profiles: $out/callgrind.*.out (\`callgrind_annotate --inclusive=yes FILE\`).
 EOF
+[ "$(valid "$timingStatic")$(valid "$timingPackage")" = yesyes ] || exit 3

@@ -1,40 +1,58 @@
-/* Wall time and peak resident memory of whole runs, measured side by side.
+/* Wall time and peak resident memory of whole runs, each program measured against a floor.
  *
- *   wall_time RUNS DIR PROGRAM...
+ *   wall_time RUNS DIR FLOOR PROGRAM...
  *
- * Runs every PROGRAM RUNS times in DIR, with /dev/null as standard input and standard output, in
- * alternating order (round r starts with program r mod n), so that whatever else the machine is
- * doing falls on all of them alike. Each run is timed from just before posix_spawn to the return
- * of wait4. The report file left by one run is removed before the next, so every run creates it
- * afresh. A few unmeasured rounds come first to warm the page cache.
+ * Every round runs each PROGRAM once and two copies of FLOOR once each, in DIR, with /dev/null as
+ * standard input and standard output, in a fresh random order: so no program always follows the
+ * same predecessor, and whatever else the machine does falls on all of them alike. Before each
+ * round every binary is written afresh to a new file (from a copy read into memory at the start),
+ * so that where a binary's pages sit in the page cache is new each round and the same for all.
+ * Each run is timed from just before posix_spawn to the return of wait4. The report file left by
+ * one run is removed before the next, so every run creates it afresh. A few unmeasured rounds
+ * come first.
+ *
+ * The two copies of the floor are the A/A control: they are the same bytes, so the median of their
+ * per-round ratio shows what the measurement itself can tell apart. A table is valid only when
+ * that control lies within 0.98 and 1.02; ratios are printed to two decimals, no finer than that.
  *
  * The peak resident set is taken apart from the timed runs: wait4's ru_maxrss also counts the
  * memory the child shared with this driver before its exec, so each program runs a few more
  * times under ptrace, stopped at its exit, where VmHWM of /proc/PID/status is the high-water
  * mark of the program's own address space alone.
  *
- * Prints, for each program in the order given:
+ * Prints the seed of the rounds' orders (WALL_TIME_SEED=N repeats them) and the rounds:
+ *   seed 0xN rounds N
+ * then, for the floor (its first copy) and for each program in the order given:
  *   program PATH median_ns N min_ns N peak_rss_kib N
- * and for each program but the last, the median over the rounds of its time divided by the last
- * program's time in the same round:
+ * then the control, the median over the rounds of the second copy's time divided by the first's:
+ *   control R valid yes|no
+ * and for each program the median over the rounds of its time divided by the first floor copy's
+ * time in the same round:
  *   ratio PATH R
- * Exits with 1 when a run fails or ends with a status other than 0. */
+ * Exits with 1 when a run fails or ends with a status other than 0, with 3 when every run
+ * succeeded but the control lies outside its bounds. */
 #define _GNU_SOURCE
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
 extern char** environ;
 
-enum { warmUpRounds = 20, peakRounds = 5, maxPrograms = 8 };
+enum { warmUpRounds = 20, peakRounds = 5, maxPrograms = 8, maxRuns = maxPrograms + 2 };
+
+static const double controlLow = 0.98;
+static const double controlHigh = 1.02;
 
 static long long nowNs(void) {
     struct timespec t;
@@ -47,18 +65,70 @@ static int failed(const char* program) {
     return 0;
 }
 
+/* A binary's bytes, read once, and the file it is written to for the current round. */
+struct Binary {
+    const char* name; /* as given, for the output */
+    unsigned char* bytes;
+    size_t size;
+    char path[64];
+};
+
+static int readWhole(struct Binary* binary) {
+    const int fd = open(binary->name, O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        perror(binary->name);
+        return 0;
+    }
+    binary->size = (size_t)st.st_size;
+    binary->bytes = malloc(binary->size);
+    size_t done = 0;
+    while (binary->bytes != NULL && done < binary->size) {
+        const ssize_t n = read(fd, binary->bytes + done, binary->size - done);
+        if (n <= 0) {
+            break;
+        }
+        done += (size_t)n;
+    }
+    close(fd);
+    return binary->bytes != NULL && done == binary->size;
+}
+
+/* Writes the binary to a new file for round r; the previous round's file is removed. */
+static int copyFresh(struct Binary* binary, int index, int round) {
+    if (binary->path[0] != '\0') {
+        unlink(binary->path);
+    }
+    snprintf(binary->path, sizeof binary->path, "./.bin/%d.%d", index, round + warmUpRounds);
+    const int fd = open(binary->path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
+    if (fd < 0) {
+        perror(binary->path);
+        return 0;
+    }
+    size_t done = 0;
+    while (done < binary->size) {
+        const ssize_t n = write(fd, binary->bytes + done, binary->size - done);
+        if (n <= 0) {
+            break;
+        }
+        done += (size_t)n;
+    }
+    /* Closed before it is run: an exec of a file open for writing fails with ETXTBSY. */
+    return close(fd) == 0 && done == binary->size;
+}
+
 /* One timed run: its wall time in ns; 0 when it failed. */
-static int timeOnce(const char* program, long long* ns) {
+static int timeOnce(const char* path, const char* name, long long* ns) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {(char*)program, NULL};
+    char* argv[] = {(char*)name, NULL};
     unlink("pelvor.doc");
 
     const long long start = nowNs();
     pid_t pid;
-    const int spawned = posix_spawn(&pid, program, &actions, NULL, argv, environ);
+    const int spawned = posix_spawn(&pid, path, &actions, NULL, argv, environ);
     int status = 0;
     struct rusage usage;
     const int waited = spawned == 0 ? wait4(pid, &status, 0, &usage) : -1;
@@ -66,7 +136,7 @@ static int timeOnce(const char* program, long long* ns) {
 
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0 || waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return failed(program);
+        return failed(name);
     }
     return 1;
 }
@@ -127,6 +197,25 @@ static long peakOnce(const char* program) {
     return kib;
 }
 
+/* xorshift64*: the rounds' orders; seeded from the clock, and the seed printed. */
+static uint64_t randomState;
+
+static uint64_t nextRandom(void) {
+    randomState ^= randomState >> 12;
+    randomState ^= randomState << 25;
+    randomState ^= randomState >> 27;
+    return randomState * 0x2545F4914F6CDD1DULL;
+}
+
+static void shuffle(int* order, int n) {
+    for (int i = n - 1; i > 0; --i) {
+        const int j = (int)(nextRandom() % (uint64_t)(i + 1));
+        const int t = order[i];
+        order[i] = order[j];
+        order[j] = t;
+    }
+}
+
 static int compareLongLong(const void* a, const void* b) {
     const long long x = *(const long long*)a;
     const long long y = *(const long long*)b;
@@ -139,63 +228,111 @@ static int compareDouble(const void* a, const void* b) {
     return (x > y) - (x < y);
 }
 
+/* The median over the rounds of times[a][r] / times[b][r]. */
+static double medianRatio(const long long* times, int a, int b, int rounds, double* scratch) {
+    for (int r = 0; r < rounds; ++r) {
+        scratch[r] = (double)times[(size_t)a * (size_t)rounds + (size_t)r] /
+                     (double)times[(size_t)b * (size_t)rounds + (size_t)r];
+    }
+    qsort(scratch, (size_t)rounds, sizeof *scratch, compareDouble);
+    return scratch[rounds / 2];
+}
+
 int main(int argc, char** argv) {
-    if (argc < 4 || argc - 3 > maxPrograms || atoi(argv[1]) < 1) {
-        fprintf(stderr, "usage: wall_time RUNS DIR PROGRAM...\n");
+    if (argc < 5 || argc - 4 > maxPrograms || atoi(argv[1]) < 1) {
+        fprintf(stderr, "usage: wall_time RUNS DIR FLOOR PROGRAM...\n");
         return 2;
     }
     const int rounds = atoi(argv[1]);
-    const int n = argc - 3;
-    char** programs = argv + 3;
-    if (chdir(argv[2]) != 0) {
+    /* Runs 0 and 1: the floor's two copies; 2 on: the programs. */
+    const int n = argc - 2;
+    struct Binary binaries[maxRuns];
+    memset(binaries, 0, sizeof binaries);
+    binaries[0].name = argv[3];
+    binaries[1].name = argv[3];
+    for (int p = 2; p < n; ++p) {
+        binaries[p].name = argv[p + 2];
+    }
+    char* absolute[maxRuns];
+    for (int p = 0; p < n; ++p) {
+        absolute[p] = realpath(binaries[p].name, NULL);
+        if (absolute[p] == NULL || !readWhole(&binaries[p])) {
+            perror(binaries[p].name);
+            return 2;
+        }
+    }
+    if (chdir(argv[2]) != 0 || (mkdir(".bin", 0700) != 0 && errno != EEXIST)) {
         perror("wall_time: DIR");
         return 2;
     }
 
     long long* times = calloc((size_t)rounds * (size_t)n, sizeof *times);
-    double* ratios = calloc((size_t)rounds, sizeof *ratios);
-    long peaks[maxPrograms] = {0};
-    if (times == NULL || ratios == NULL) {
+    double* scratch = calloc((size_t)rounds, sizeof *scratch);
+    long peaks[maxRuns] = {0};
+    if (times == NULL || scratch == NULL) {
         return 2;
     }
+    const char* seedText = getenv("WALL_TIME_SEED");
+    randomState = seedText != NULL ? strtoull(seedText, NULL, 0) : (uint64_t)nowNs();
+    randomState |= 1;
+    const uint64_t seed = randomState;
 
-    for (int r = -warmUpRounds; r < rounds; ++r) {
-        for (int k = 0; k < n; ++k) {
-            const int p = ((r < 0 ? -r : r) + k) % n;
-            long long ns = 0;
-            if (!timeOnce(programs[p], &ns)) {
-                return 1;
+    int order[maxRuns];
+    for (int p = 0; p < n; ++p) {
+        order[p] = p;
+    }
+    int status = 0;
+    for (int r = -warmUpRounds; r < rounds && status == 0; ++r) {
+        for (int p = 0; p < n; ++p) {
+            if (!copyFresh(&binaries[p], p, r)) {
+                status = 2;
             }
-            if (r >= 0) {
+        }
+        shuffle(order, n);
+        for (int k = 0; k < n && status == 0; ++k) {
+            const int p = order[k];
+            long long ns = 0;
+            if (!timeOnce(binaries[p].path, binaries[p].name, &ns)) {
+                status = 1;
+            } else if (r >= 0) {
                 times[(size_t)p * (size_t)rounds + (size_t)r] = ns;
             }
         }
     }
+    for (int p = 0; p < n; ++p) {
+        unlink(binaries[p].path);
+    }
+    rmdir(".bin");
+    if (status != 0) {
+        return status;
+    }
     for (int r = 0; r < peakRounds; ++r) {
-        for (int p = 0; p < n; ++p) {
-            const long kib = peakOnce(programs[p]);
+        for (int p = 0; p < n; p += p == 0 ? 2 : 1) {
+            const long kib = peakOnce(absolute[p]);
             if (kib < 0) {
-                failed(programs[p]);
+                failed(binaries[p].name);
                 return 1;
             }
             peaks[p] = kib > peaks[p] ? kib : peaks[p];
         }
     }
 
-    const long long* last = times + (size_t)(n - 1) * (size_t)rounds;
-    for (int p = 0; p < n; ++p) {
+    const double control = medianRatio(times, 1, 0, rounds, scratch);
+    const int valid = control >= controlLow && control <= controlHigh;
+    double ratios[maxRuns];
+    for (int p = 2; p < n; ++p) {
+        ratios[p] = medianRatio(times, p, 0, rounds, scratch);
+    }
+    printf("seed 0x%llx rounds %d\n", (unsigned long long)seed, rounds);
+    for (int p = 0; p < n; p += p == 0 ? 2 : 1) {
         long long* own = times + (size_t)p * (size_t)rounds;
-        if (p < n - 1) {
-            for (int r = 0; r < rounds; ++r) {
-                ratios[r] = (double)own[r] / (double)last[r];
-            }
-            qsort(ratios, (size_t)rounds, sizeof *ratios, compareDouble);
-            printf("ratio %s %.4f\n", programs[p], ratios[rounds / 2]);
-        }
-        /* Sorting last: the ratios above pair the runs of one round. */
         qsort(own, (size_t)rounds, sizeof *own, compareLongLong);
-        printf("program %s median_ns %lld min_ns %lld peak_rss_kib %ld\n", programs[p],
+        printf("program %s median_ns %lld min_ns %lld peak_rss_kib %ld\n", binaries[p].name,
                own[rounds / 2], own[0], peaks[p]);
     }
-    return 0;
+    printf("control %.2f valid %s\n", control, valid ? "yes" : "no");
+    for (int p = 2; p < n; ++p) {
+        printf("ratio %s %.2f\n", binaries[p].name, ratios[p]);
+    }
+    return valid ? 0 : 3;
 }
