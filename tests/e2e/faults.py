@@ -149,6 +149,12 @@ FILLS = {
     "ext4 with one block left": (
         "mount -o loop img fs && { dd if=/dev/zero of=fs/filler bs=1024 2>/dev/null || true; }"
         " && sync -f fs && truncate -s -1024 fs/filler && sync -f fs"),
+    # Not full but mounted read-only: nothing can be created or changed on it.
+    "read-only tmpfs": "mount -t tmpfs -o size=64k tmpfs fs && mount -o remount,ro fs",
+    # The same, holding an old report file from before it was made read-only.
+    "read-only tmpfs with an old report file": (
+        "mount -t tmpfs -o size=64k tmpfs fs && printf 'old\\r\\n' > fs/pelvor.doc"
+        " && mount -o remount,ro fs"),
 }
 
 # Runs the program in the filled filesystem and copies the report file out before the namespace,

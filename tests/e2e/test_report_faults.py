@@ -206,6 +206,26 @@ class FullFilesystem(ReportTest):
                 self.assertEndsWithReport(result, expected, stdout=stdout, doc=doc)
 
 
+class ReadOnlyFilesystem(ReportTest):
+    """The working directory on a filesystem mounted read-only: a new report file cannot be
+    created (access denied at the open); an old one opens for reading only and cannot be cut,
+    so the run ends at the title, its old bytes kept."""
+
+    def test_read_only_filesystems(self):
+        cases = [
+            ("read-only tmpfs", report(6414, OPEN), None),
+            ("read-only tmpfs with an old report file", report(6421, WRITE), b"old\r\n"),
+        ]
+        for kind, expected, doc in cases:
+            with self.subTest(kind), tempfile.TemporaryDirectory() as cwd:
+                try:
+                    prefix = faults.prepare_fill(kind, cwd)
+                except unittest.SkipTest as skip:
+                    self.skipTest(f"{kind}: {skip}")
+                result = run(stdin=b"\n", cwd=cwd, prefix=prefix)
+                self.assertEndsWithReport(result, expected, doc=doc)
+
+
 class FileSizeLimit(ReportTest):
     """A write refused for another reason than room (a limit on the file size): the run ends
     with a report all the same, never with a silent loss. The program ignores SIGXFSZ itself, so
