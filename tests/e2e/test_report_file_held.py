@@ -7,7 +7,8 @@ does not hold the file and still reads and writes it, but a run it starts there 
 any second run. A device or a FIFO named pelvor.doc is not held: two runs share it as before.
 
 Run for the Linux build and, with PELVOR_SYSTEM=windows, for the Windows build under wine, where
-two real processes meet in the same way.
+two real processes meet in the same way: the Windows build holds one byte far beyond the file's
+content, which only another run asks for.
 """
 
 import os
@@ -98,6 +99,9 @@ class ThePausesCommand(unittest.TestCase):
             return f'"{windows_path(program)}" < nul'.encode()
         return f"{shlex.quote(program)} < /dev/null".encode()
 
+    # cmd.exe opens what it shows or appends to without sharing it for writing, which the run's
+    # own handle, open for writing, refuses whether the file is held or not.
+    @unittest.skipIf(WINDOWS, "cmd.exe's own opens do not share the file for writing")
     def test_the_command_reads_and_writes_the_held_file(self):
         # The hold is advisory: a program that does not ask for it is not kept from the file.
         # What the command adds lies where the run's own first block then goes.
