@@ -92,7 +92,8 @@ def delivered(proc, sig, limit=HANG):
 
 
 def no_reader(fifo):
-    """True when no process has fifo open for reading (or waits in its open to read it)."""
+    """True when no process has fifo open for reading (or waits in its open to read it). A
+    reader that there is meets the end of its input: this is for a gate no one may pass."""
     try:
         fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
     except OSError as e:
@@ -103,11 +104,21 @@ def no_reader(fifo):
     return False
 
 
-def open_gate(fifo):
-    """Lets a command waiting in "read x < gate" go on."""
-    fd = os.open(fifo, os.O_WRONLY)  # waits until the command is there to read
+def open_gate(fifo, limit=HANG):
+    """Lets a command waiting in "read x < gate" go on, once it is there to read. False when no
+    reader came within limit seconds."""
+    deadline = time.monotonic() + limit
+    while True:
+        try:
+            fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as e:
+            if e.errno != errno.ENXIO or time.monotonic() > deadline:
+                return False
+        time.sleep(0.005)
     os.write(fd, b"go\n")
     os.close(fd)
+    return True
 
 
 def wait_for_program(session, name, limit=HANG):
@@ -169,7 +180,7 @@ class SignalsWhileTheCommandRuns(unittest.TestCase):
                     for _ in range(times):
                         delivered(proc, sig)
                     if marker_at_exit:
-                        open_gate(gate)
+                        self.assertTrue(open_gate(gate), "the command never came to its gate")
                     status = ended(proc)
                     marker = os.path.join(cwd, "marker")
                     self.assertEqual(os.path.exists(marker), marker_at_exit)
@@ -195,8 +206,7 @@ class SignalsWhileTheCommandRuns(unittest.TestCase):
             self.assertEqual(ended(proc), -signal.SIGTERM)
             marker = os.path.join(cwd, "marker")
             self.assertFalse(os.path.exists(marker))
-            self.assertFalse(no_reader(gate), "the inner shell did not outlive the run")
-            open_gate(gate)
+            self.assertTrue(open_gate(gate), "the inner shell did not outlive the run")
             deadline = time.monotonic() + HANG
             while not os.path.exists(marker) and time.monotonic() < deadline:
                 time.sleep(0.01)

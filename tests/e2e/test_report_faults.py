@@ -463,8 +463,10 @@ class ClosedStandardHandlesWithoutNullDevice(ReportTest):
         self.assertEqual(without, with_null)
 
     def test_closed_standard_input_is_not_the_report_file(self):
-        # The reply is not read from pelvor.doc, and the report file holds its rows alone.
+        # The reply is not read from pelvor.doc (whose end, while the rows still sit in the
+        # buffer, would end the input: F6501), and the report file holds its rows alone.
         _, without = self.both_ways("<&-")
+        self.assertNotIn(b"F6501", without.stderr)
         self.assertEqual(without.doc, DOC[:ROWS_0_TO_10])
         self.assertEqual(without.stdout, SCREEN.partition(PROMPT)[0] + PROMPT + b"\r\n")
 
