@@ -281,7 +281,9 @@ class SignalsAfterTheCommand(unittest.TestCase):
                 with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
                     self.assertEqual(f.read(), doc_at_end)
                 self.assertEqual(status, -sig, "None: the run hung")
-                self.assertEqual(err, b"")
+                # An emulator carries out a default action itself and says so on standard error.
+                if not (emulator() and sig == signal.SIGQUIT):
+                    self.assertEqual(err, b"")
 
 
 class NulInTheReply(unittest.TestCase):

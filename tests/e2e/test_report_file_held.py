@@ -94,10 +94,11 @@ class TwoRunsInOneDirectory(unittest.TestCase):
 class ThePausesCommand(unittest.TestCase):
     def program_for_the_command(self):
         """The program's command line as the pause's interpreter takes it, its input empty."""
-        *_, program = command()
         if WINDOWS:
+            *_, program = command()  # the runner (wine) stays outside: cmd.exe runs the program
             return f'"{windows_path(program)}" < nul'.encode()
-        return f"{shlex.quote(program)} < /dev/null".encode()
+        # An emulator, if any, runs the inner run as it runs the outer one.
+        return (shlex.join(command()) + " < /dev/null").encode()
 
     # cmd.exe opens what it shows or appends to without sharing it for writing, which the run's
     # own handle, open for writing, refuses whether the file is held or not.
