@@ -66,7 +66,9 @@ PELVOR_SYSTEM=windows \
 PELVOR_CMD="$wine $root/build-win/pelvor.exe" \
 PELVOR_PROBE_CMD="$wine $root/build-win/tests/runtime_probe.exe" \
 PELVOR_WINDOWS_LAUNCHER="$root/build-win/tests/windows_launcher.exe" \
-    run_e2e test_fixed_run test_windows_pause test_windows_traps test_options
+    run_e2e test_fixed_run test_windows_pause test_windows_traps test_options \
+        test_report_file_held.TwoRunsInOneDirectory \
+        test_report_file_held.ThePausesCommand.test_a_run_the_command_starts_in_the_same_directory_is_refused
 
 linux_probe=build-ci/tests/runtime_probe
 if [ -x "$linux_probe" ]; then

@@ -30,6 +30,13 @@ IoStatus createFile(const char* name, FileHandle& handle);
 // whose reader is gone by the first write (failed).
 IoStatus openFile(const char* name, FileAccess access, FileHandle& handle);
 
+// Holds a file on a disk for this handle until its close, before anything of it is cut or
+// written: a second run that finds it held is refused (accessDenied). The hold is advisory, so a
+// program that does not ask for it (the pause's command) reads and writes the file as ever. A
+// device or a FIFO has no content of its own to protect and is not held; a file system without
+// locks holds nothing, and that is no failure.
+IoStatus holdFile(FileHandle handle);
+
 // Cuts the file to length 0. A character device (the null device, a terminal) and a FIFO have no
 // length and are written as they are; anything else that cannot be cut (a block device) fails.
 IoStatus truncateFile(FileHandle handle);

@@ -162,6 +162,17 @@ IoStatus openExisting(platform::FileKind kind) {
     return status;
 }
 
+// The file is held for the run from its open on, before anything of it is cut or written: a run
+// that finds it held by another ends here, at the open, and leaves the other's file whole.
+void hold() {
+    const IoStatus status = platform::holdFile(unit.handle);
+    if (status != IoStatus::ok) {
+        (void)platform::closeFile(unit.handle);
+        unit.handle = platform::noFile;
+        failOpen(status);
+    }
+}
+
 } // namespace
 
 void openReportFile() {
@@ -175,6 +186,7 @@ void openReportFile() {
     if (kind == platform::FileKind::missing) {
         const IoStatus created = platform::createFile(reportFileName, unit.handle);
         if (created == IoStatus::ok) {
+            hold();
             unit.state = UnitState::openForWriting; // nothing old to discard
             return;
         }
@@ -187,6 +199,7 @@ void openReportFile() {
     if (status != IoStatus::ok) {
         failOpen(status);
     }
+    hold();
     unit.state = UnitState::open;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +17,12 @@ int descriptor(FileHandle handle) {
     return static_cast<int>(handle);
 }
 
+// The lowest descriptor the report file may have: 0, 1 and 2 are the standard handles, even
+// where one is closed and no placeholder could be opened for it (no /dev/null in a container or
+// a chroot). On one of them the report file would receive the screen's rows or be read as the
+// pause's reply, and the pause's command would inherit it.
+constexpr int firstOwnDescriptor = 3;
+
 // Opens name, retrying an open that a signal interrupted.
 IoStatus openRetrying(const char* name, int flags, FileHandle& handle) {
     int fd = -1;
@@ -23,6 +30,15 @@ IoStatus openRetrying(const char* name, int flags, FileHandle& handle) {
         if (errno != EINTR) {
             return posix::openFailure(errno);
         }
+    }
+    if (fd < firstOwnDescriptor) {
+        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, firstOwnDescriptor);
+        const int error = errno;
+        (void)::close(fd); // the standard handle is closed again, as it was
+        if (moved < 0) {
+            return posix::openFailure(error);
+        }
+        fd = moved;
     }
     handle = fd;
     return IoStatus::ok;
@@ -58,6 +74,28 @@ IoStatus openFile(const char* name, FileAccess access, FileHandle& handle) {
         (void)::fcntl(descriptor(handle), F_SETFL, 0);
     }
     return status;
+}
+
+IoStatus holdFile(FileHandle handle) {
+    // A device or a FIFO is shared by whoever writes it (a link to /dev/null in every directory)
+    // and has nothing to cut: a lock on it would only stop unrelated runs.
+    struct stat st {};
+    if (::fstat(descriptor(handle), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return IoStatus::ok;
+    }
+    // flock, not a classic fcntl lock: it belongs to the open file description, so it is neither
+    // dropped when some other descriptor of the same file is closed in the process nor shared
+    // with the command, which does not inherit the descriptor; it goes with the description's
+    // last close.
+    while (::flock(descriptor(handle), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return IoStatus::accessDenied;
+        }
+        if (errno != EINTR) {
+            return IoStatus::ok; // ENOLCK, EOPNOTSUPP, EINVAL...: locks are not to be had here
+        }
+    }
+    return IoStatus::ok;
 }
 
 IoStatus truncateFile(FileHandle handle) {

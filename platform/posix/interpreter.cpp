@@ -28,9 +28,10 @@ std::array<char, 256> commandLine;
 // While the command runs, the program waits for it as the C library's system() does: an
 // interrupt or quit from the terminal is for the command (the whole foreground group gets it),
 // and the program, ignoring both, goes on when the command has ended. A SIGTERM or SIGHUP sent
-// to the program is passed on to the command and waited out; the program then ends by it, so
-// nothing the command does happens after the program has gone. A second one while the command
-// still runs kills the command.
+// to the program is passed on to the command's shell alone and waited out; the program then ends
+// by it, so nothing the shell itself does happens after the program has gone. The programs the
+// shell started are not sent it and are their own, as with system(): they may outlive the run. A
+// second one while the shell still runs kills the shell.
 constexpr int keyboardSignals[] = {SIGINT, SIGQUIT};
 constexpr int passedSignals[] = {SIGTERM, SIGHUP};
 

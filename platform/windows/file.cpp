@@ -68,6 +68,28 @@ IoStatus openFile(const char* name, FileAccess access, FileHandle& handle) {
                   name, handle);
 }
 
+IoStatus holdFile(FileHandle handle) {
+    // The sharing mode cannot tell a second run from any other program that opens the file with
+    // the same sharing, the pause's command among them. A lock can: the system's locks keep others
+    // from the bytes they cover, so the one taken here covers a single byte far beyond anything
+    // the program writes, and only another run, asking for the same byte, meets it.
+    if (::GetFileType(native(handle)) != FILE_TYPE_DISK) {
+        return IoStatus::ok; // a device is shared by whoever writes it and has nothing to cut
+    }
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFE;
+    at.OffsetHigh = 0x7FFFFFFF;
+    if (::LockFileEx(native(handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
+                     &at) != 0) {
+        return IoStatus::ok;
+    }
+    const DWORD error = ::GetLastError();
+    // Held by another run; any other refusal is a file system without locks, which holds nothing.
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION
+               ? IoStatus::accessDenied
+               : IoStatus::ok;
+}
+
 IoStatus truncateFile(FileHandle handle) {
     // Only a file on a disk has a length to cut: a device named pelvor.doc is written as it is.
     if (::GetFileType(native(handle)) != FILE_TYPE_DISK) {

@@ -149,6 +149,12 @@ FILLS = {
     "ext4 with one block left": (
         "mount -o loop img fs && { dd if=/dev/zero of=fs/filler bs=1024 2>/dev/null || true; }"
         " && sync -f fs && truncate -s -1024 fs/filler && sync -f fs"),
+    # Not full but mounted read-only: nothing can be created or changed on it.
+    "read-only tmpfs": "mount -t tmpfs -o size=64k tmpfs fs && mount -o remount,ro fs",
+    # The same, holding an old report file from before it was made read-only.
+    "read-only tmpfs with an old report file": (
+        "mount -t tmpfs -o size=64k tmpfs fs && printf 'old\\r\\n' > fs/pelvor.doc"
+        " && mount -o remount,ro fs"),
 }
 
 # Runs the program in the filled filesystem and copies the report file out before the namespace,
@@ -209,3 +215,37 @@ def prepare_fill(kind, cwd):
 def free_blocks(cwd):
     with open(os.path.join(cwd, "free")) as f:
         return int(f.read())
+
+
+# No null device ---------------------------------------------------------------------------------
+
+# Runs "$@" with an empty tmpfs over /dev in a mount namespace of its own, as in a container or a
+# chroot with a minimal /dev: /dev/null cannot be opened there. $1 holds the redirections that
+# close standard handles, applied to the program alone.
+_WITHOUT_NULL_DEVICE = r"""
+mount -t tmpfs -o size=4k tmpfs /dev || exit 99
+[ ! -e /dev/null ] || exit 99
+closing=$1; shift
+eval 'exec "$@"' "$closing"
+"""
+
+
+@functools.cache
+def cannot_hide_null_device():
+    """None when /dev/null can be hidden from a run here, else the reason."""
+    if os.geteuid() != 0:
+        return "not running as root: cannot mount over /dev"
+    if tool("unshare") is None:
+        return "unshare is not installed"
+    probe = _quiet([tool("unshare"), "-m", "/bin/sh", "-c", _WITHOUT_NULL_DEVICE, "sh", "",
+                    "/bin/sh", "-c", "exec 3</dev/null", "sh"])
+    if probe.returncode != 2:
+        return f"cannot hide /dev/null in a mount namespace: {probe.stdout!r}"
+    return None
+
+
+def without_null_device(closing):
+    """The prefix that runs the program where /dev/null cannot be opened, with the redirections
+    closing (say ">&-") applied to it; or raise SkipTest."""
+    skip_unless(cannot_hide_null_device())
+    return [tool("unshare"), "-m", "/bin/sh", "-c", _WITHOUT_NULL_DEVICE, "sh", closing]

@@ -15,7 +15,8 @@ Then every call is made to fail alone, in a run of its own, with each error it c
 the user sees must be one of two things: the fixed run as the golden files hold it (status 0,
 nothing on standard error, the command run); or an I/O error report in the fixed form alone on
 standard error with status 1, the screen and the report file holding a beginning of the fixed
-run's. An interrupted call or one that would block is retried: it must come to the fixed run.
+run's. Where the error is a clear one (access denied, no handle, no room, a device that failed),
+the report is the one error number that says so, for the unit the call was made on. An interrupted call or one that would block is retried: it must come to the fixed run.
 Never a signal, never a hang. Standard input is once a file holding a command as the pause's
 reply, so that the command is started, and once the null device.
 
@@ -53,7 +54,7 @@ STANDARD_HANDLES = {("read", 0): "standard input read", ("write", 1): "screen wr
                     ("write", 2): "screen write"}
 SPAWN_CALLS = ("clone", "clone3", "vfork", "fork")
 # Every call of these names is traced, so that the N of each is the one strace counts.
-TRACED = ("write", "read", "open", "openat", "close", "wait4", "execve") + SPAWN_CALLS
+TRACED = ("write", "read", "open", "openat", "close", "flock", "wait4", "execve") + SPAWN_CALLS
 
 RUN_TIMEOUT = 30  # seconds: a run that takes longer hangs
 
@@ -70,14 +71,18 @@ class Kind:
 KINDS = {
     "screen write": Kind(("EINTR", "EAGAIN", "EIO", "EPIPE", "ENOSPC", "EFBIG", "EBADF"),
                          ("EINTR", "EAGAIN")),
-    "report file write": Kind(("EINTR", "EAGAIN", "EIO", "ENOSPC", "EDQUOT", "EFBIG", "EPERM"),
-                              ("EINTR", "EAGAIN")),
+    "report file write": Kind(("EINTR", "EAGAIN", "EIO", "ENOSPC", "EDQUOT", "EFBIG", "EPERM",
+                               "EACCES"), ("EINTR", "EAGAIN")),
     "standard input read": Kind(("EINTR", "EAGAIN", "EIO", "EBADF", "EISDIR", "EINVAL"),
                                 ("EINTR", "EAGAIN")),
     "report file open": Kind(("EINTR", "EACCES", "EROFS", "ENOSPC", "EDQUOT", "EMFILE", "ENFILE",
                               "ENOMEM", "EIO"), ("EINTR",)),
     # Linux has freed the descriptor whatever close says; an interrupted close lost nothing.
-    "report file close": Kind(("EINTR", "EIO", "ENOSPC", "EDQUOT"), ("EINTR",)),
+    "report file close": Kind(("EINTR", "EIO", "ENOSPC", "EDQUOT", "EFBIG"), ("EINTR",)),
+    # The file held by another run; a file system without locks holds nothing, and the run goes
+    # on unheld.
+    "report file lock": Kind(("EAGAIN", "EINTR", "ENOLCK", "EOPNOTSUPP", "EINVAL"),
+                             ("EINTR", "ENOLCK", "EOPNOTSUPP", "EINVAL")),
     # A new process refused for want of memory or under the process limit is no transient fault:
     # the command is not run, as a shell that cannot fork does not run it.
     "command start": Kind(("EAGAIN", "ENOMEM"), command_runs=False),
@@ -85,6 +90,52 @@ KINDS = {
     "command's program": Kind(("EACCES", "ENOENT", "ENOEXEC", "ENOMEM", "E2BIG"),
                               command_runs=False),
 }
+
+
+# The report each clear error gets: (kind of call, error) -> its number. The unit is the report
+# file's name or the console's, by the call; the statement word is that of the call, but for the
+# report file's last block, which the close writes.
+NUMBERS = {
+    ("report file open", "EACCES"): 6414,
+    ("report file open", "EROFS"): 6414,
+    ("report file open", "ENFILE"): 6417,
+    ("report file open", "EMFILE"): 6417,
+    ("report file open", "ENOSPC"): 6422,
+    ("report file open", "EDQUOT"): 6422,
+    ("report file lock", "EAGAIN"): 6414,  # EWOULDBLOCK
+    ("report file write", "ENOSPC"): 6422,
+    ("report file write", "EDQUOT"): 6422,
+    ("report file write", "EACCES"): 6421,
+    ("report file write", "EPERM"): 6421,
+    ("report file write", "EIO"): 6423,
+    ("report file write", "EFBIG"): 6423,
+    ("report file close", "ENOSPC"): 6422,
+    ("report file close", "EDQUOT"): 6422,
+    ("report file close", "EIO"): 6423,
+    ("report file close", "EFBIG"): 6423,
+    ("screen write", "ENOSPC"): 6422,
+    ("screen write", "EIO"): 6423,
+    ("screen write", "EFBIG"): 6423,
+    ("screen write", "EBADF"): 6421,  # a screen open for reading only
+}
+MESSAGES = {6414: b"access denied", 6417: b"too many open files", 6421: b"access denied",
+            6422: b"disk full", 6423: b"write failed"}
+STATEMENTS = {"report file open": (b"OPEN",), "report file lock": (b"OPEN",),
+              "report file write": (b"WRITE", b"CLOSE"), "report file close": (b"CLOSE",),
+              "screen write": (b"WRITE", b"CLOSE")}
+
+
+def exact_report(kind, error, seen_stderr):
+    """What is wrong with the report of a clear error; None when it is the one it must be."""
+    number = NUMBERS.get((kind, error))
+    if number is None:
+        return None
+    unit = b"CON" if kind == "screen write" else b"pelvor.doc"
+    allowed = [b"\r\nrun-time error F%d: %s(%s)\r\n- %s\r\n" % (number, word, unit, MESSAGES[number])
+               for word in STATEMENTS[kind]]
+    if seen_stderr in allowed:
+        return None
+    return f"not the report F{number} for {unit.decode()}"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -217,10 +268,10 @@ def failure_points(trace):
                 kind = "report file open"
                 if result is not None and result >= 0:
                     report_files.add(result)
-        elif name in ("write", "read", "close"):
+        elif name in ("write", "read", "close", "flock"):
             fd = descriptor(text)
             if fd in report_files:
-                kind = "report file " + name
+                kind = "report file " + ("lock" if name == "flock" else name)
                 if name == "close":
                     report_files.discard(fd)
                 elif name == "write" and result is not None and result > 0:
@@ -284,6 +335,8 @@ def faults(point, error, seen, reply):
         return None if is_fixed_run(seen, command_runs) else "status 0 without the fixed run"
     if seen.status != 1 or not REPORT.fullmatch(seen.stderr):
         return "an ending other than the fixed form of an I/O error report"
+    if (wrong := exact_report(point.kind, error, seen.stderr)) is not None:
+        return wrong
     screen = seen.stdout.removesuffix(b"\r\n")
     if not STDOUT.startswith(screen):
         return "a screen that is not a beginning of the fixed run's"

@@ -1,12 +1,19 @@
 """The pause's command as a shell user expects it, against the built program.
 
 The command inherits what the caller left ignored; the program waits for it as the C library's
-system() does, so Ctrl-C at the terminal stops the command and not the run; a termination signal
-sent to the program reaches the command and is waited out, so nothing the command does happens
-after the program has gone; and a reply holding a NUL is not run.
+system() does, so Ctrl-C at the terminal stops the command and not the run, and once the command
+has ended the program's own handling of the keyboard's signals is back; a termination signal sent
+to the program reaches the command's shell and is waited out, so nothing that shell does happens
+after the program has gone, while the programs the shell started are their own and may outlive
+the run; and a reply holding a NUL is not run.
+
+The tests wait for events, not for the clock: a word from the command, a signal no longer
+pending, a call the program waits in, a FIFO's reader.
 """
 
+import errno
 import os
+import resource
 import signal
 import subprocess
 import tempfile
@@ -15,7 +22,8 @@ import unittest
 
 from pelvor_run import command, emulator, golden, run, stdin_sources
 from test_pause import read_until
-from test_signals import ended, never_left_running, on_a_terminal
+from test_signals import (WRITE_CALL, BlockedScreen, end_by, ended, never_left_running,
+                          on_a_terminal, wait_for_write)
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
 ROWS_0_TO_10 = 195 + 81 * 10  # the report file's bytes up to the pause
@@ -62,6 +70,57 @@ class InheritedDispositions(unittest.TestCase):
                 self.assertEqual(mask & bits(ITS_OWN), bits(ignored), hex(mask))
 
 
+def pending(pid):
+    """The signals waiting for process pid, shared and its own thread's, as a bit mask."""
+    mask = 0
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith(("SigPnd:", "ShdPnd:")):
+                mask |= int(line.split()[1], 16)
+    return mask
+
+
+def delivered(proc, sig, limit=HANG):
+    """Sends sig to the run and waits until the kernel has handed it to the program (no longer
+    pending): its handler has then run, or runs, before any later signal of the same kind."""
+    proc.send_signal(sig)
+    deadline = time.monotonic() + limit
+    while pending(proc.pid) & bits([sig]):
+        if time.monotonic() > deadline:
+            raise AssertionError(f"{sig.name} still pending after {limit} s")
+        time.sleep(0.005)
+
+
+def no_reader(fifo):
+    """True when no process has fifo open for reading (or waits in its open to read it). A
+    reader that there is meets the end of its input: this is for a gate no one may pass."""
+    try:
+        fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+    except OSError as e:
+        if e.errno == errno.ENXIO:
+            return True
+        raise
+    os.close(fd)
+    return False
+
+
+def open_gate(fifo, limit=HANG):
+    """Lets a command waiting in "read x < gate" go on, once it is there to read. False when no
+    reader came within limit seconds."""
+    deadline = time.monotonic() + limit
+    while True:
+        try:
+            fd = os.open(fifo, os.O_WRONLY | os.O_NONBLOCK)
+            break
+        except OSError as e:
+            if e.errno != errno.ENXIO or time.monotonic() > deadline:
+                return False
+        time.sleep(0.005)
+    os.write(fd, b"go\n")
+    os.close(fd)
+    return True
+
+
 def wait_for_program(session, name, limit=HANG):
     """Waits until a process of the session runs the program name (its execve done)."""
     deadline = time.monotonic() + limit
@@ -99,25 +158,29 @@ class SignalsWhileTheCommandRuns(unittest.TestCase):
 
     def test_a_termination_signal_reaches_the_command_and_is_waited_out(self):
         # The program ends by the signal, with the report file as at the pause, and only when the
-        # command has ended: what the command writes, it writes before the program has gone.
+        # command has ended: what the command itself writes, it writes before the program has
+        # gone. The command waits at a gate, a FIFO, that the test opens once the signals are in.
         cases = [
-            # The command ends of the signal passed on: its last word never comes.
-            ("dies of it", "echo started; sleep 2; echo late > marker", 1, False),
+            # The command's shell ends of the signal passed on: its last word never comes.
+            ("dies of it", "echo started; read x < gate; echo late > marker", 1, False),
             # It ignores the signal passed on and finishes; the program waits for that.
-            ("ignores it", "trap '' TERM HUP; echo started; sleep 1; echo done > marker", 1,
-             True),
+            ("ignores it", "trap '' TERM HUP; echo started; read x < gate; echo done > marker",
+             1, True),
             # It ignores it, and a second signal kills it.
-            ("ignores it, killed by a second", "trap '' TERM HUP; echo started; exec sleep 30",
-             2, False),
+            ("ignores it, killed by a second",
+             "trap '' TERM HUP; echo started; read x < gate; echo late > marker", 2, False),
         ]
         for how, reply, times, marker_at_exit in cases:
             for sig in (signal.SIGTERM, signal.SIGHUP):
                 with self.subTest(command=how, signal=sig.name), \
                         tempfile.TemporaryDirectory() as cwd:
+                    gate = os.path.join(cwd, "gate")
+                    os.mkfifo(gate)
                     proc = self.start(reply.encode(), cwd)
                     for _ in range(times):
-                        time.sleep(0.2)
-                        proc.send_signal(sig)
+                        delivered(proc, sig)
+                    if marker_at_exit:
+                        self.assertTrue(open_gate(gate), "the command never came to its gate")
                     status = ended(proc)
                     marker = os.path.join(cwd, "marker")
                     self.assertEqual(os.path.exists(marker), marker_at_exit)
@@ -125,9 +188,29 @@ class SignalsWhileTheCommandRuns(unittest.TestCase):
                     self.assertEqual(proc.stderr.read(), b"")
                     with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
                         self.assertEqual(f.read(), golden("fixed_run.doc")[:ROWS_0_TO_10])
-                    # Nor does anything of the command come later.
-                    time.sleep(2.5 if not marker_at_exit else 0)
-                    self.assertEqual(os.path.exists(marker), marker_at_exit)
+                    # Nor does anything of the command come later: no shell of it is left
+                    # waiting at the gate to write the marker.
+                    self.assertTrue(no_reader(gate))
+
+    def test_the_commands_own_children_outlive_a_run_ended_by_a_signal(self):
+        # A termination signal is passed on to the shell the program started, not to the
+        # programs that shell starts in turn: as with a killed program that used system(), its
+        # command's children are their own. Here an inner shell outlives the run and writes its
+        # mark once the test lets it go on, after the run has ended.
+        reply = "sh -c 'echo started; read x < gate; echo late > marker'; true"
+        with tempfile.TemporaryDirectory() as cwd:
+            gate = os.path.join(cwd, "gate")
+            os.mkfifo(gate)
+            proc = self.start(reply.encode(), cwd)
+            delivered(proc, signal.SIGTERM)
+            self.assertEqual(ended(proc), -signal.SIGTERM)
+            marker = os.path.join(cwd, "marker")
+            self.assertFalse(os.path.exists(marker))
+            self.assertTrue(open_gate(gate), "the inner shell did not outlive the run")
+            deadline = time.monotonic() + HANG
+            while not os.path.exists(marker) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            self.assertTrue(os.path.exists(marker), "the inner shell never went on")
 
     def test_ctrl_c_at_the_terminal_stops_the_command_and_the_run_goes_on(self):
         # The terminal's interrupt reaches its whole foreground group: the program and its
@@ -156,6 +239,51 @@ class SignalsWhileTheCommandRuns(unittest.TestCase):
         self.assertNotIn(b"not reached", shown)
         self.assertIn(b"\n11 ", shown)
         self.assertEqual(doc, golden("fixed_run.doc"))
+
+
+def no_core_dump():
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+class SignalsAfterTheCommand(unittest.TestCase):
+    """Once the command has ended, the program's own handling of the keyboard's signals is back:
+    with row 11's screen write waiting on a pipe nobody reads, an interrupt ends the run by it
+    (the report file written out to the pause), and a quit ends it as the signal's default does,
+    as before the pause."""
+
+    def setUp(self):
+        if WRITE_CALL is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
+            self.skipTest("cannot see which call a process waits in")
+
+    def test_the_keyboards_signals_after_the_command(self):
+        doc = golden("fixed_run.doc")
+        for sig, doc_at_end in [(signal.SIGINT, doc[:ROWS_0_TO_10]), (signal.SIGQUIT, b"")]:
+            with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as cwd:
+                out, reader, fill = BlockedScreen.pipe_nobody_reads()
+                proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=out,
+                                        stderr=subprocess.PIPE, cwd=cwd, start_new_session=True,
+                                        preexec_fn=no_core_dump)
+                try:
+                    with never_left_running(proc):
+                        shown = read_until(reader, PROMPT, HANG)
+                        self.assertTrue(shown.endswith(PROMPT), shown[-200:])
+                        fill()
+                        # A command that writes nothing, so that it is not held by the full pipe.
+                        proc.stdin.write(b": > ran\r\n")
+                        proc.stdin.close()
+                        self.assertTrue(wait_for_write(proc.pid, 1),
+                                        "row 11's screen write never waited")
+                        self.assertTrue(os.path.exists(os.path.join(cwd, "ran")))
+                        status, err = end_by(proc, sig)
+                finally:
+                    os.close(reader)
+                    os.close(out)
+                with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                    self.assertEqual(f.read(), doc_at_end)
+                self.assertEqual(status, -sig, "None: the run hung")
+                # An emulator carries out a default action itself and says so on standard error.
+                if not (emulator() and sig == signal.SIGQUIT):
+                    self.assertEqual(err, b"")
 
 
 class NulInTheReply(unittest.TestCase):

@@ -206,6 +206,26 @@ class FullFilesystem(ReportTest):
                 self.assertEndsWithReport(result, expected, stdout=stdout, doc=doc)
 
 
+class ReadOnlyFilesystem(ReportTest):
+    """The working directory on a filesystem mounted read-only: a new report file cannot be
+    created (access denied at the open); an old one opens for reading only and cannot be cut,
+    so the run ends at the title, its old bytes kept."""
+
+    def test_read_only_filesystems(self):
+        cases = [
+            ("read-only tmpfs", report(6414, OPEN), None),
+            ("read-only tmpfs with an old report file", report(6421, WRITE), b"old\r\n"),
+        ]
+        for kind, expected, doc in cases:
+            with self.subTest(kind), tempfile.TemporaryDirectory() as cwd:
+                try:
+                    prefix = faults.prepare_fill(kind, cwd)
+                except unittest.SkipTest as skip:
+                    self.skipTest(f"{kind}: {skip}")
+                result = run(stdin=b"\n", cwd=cwd, prefix=prefix)
+                self.assertEndsWithReport(result, expected, doc=doc)
+
+
 class FileSizeLimit(ReportTest):
     """A write refused for another reason than room (a limit on the file size): the run ends
     with a report all the same, never with a silent loss. The program ignores SIGXFSZ itself, so
@@ -415,6 +435,55 @@ class ClosedStandardHandles(ReportTest):
                 # Descriptor 1 is then /dev/null opened for reading: the write is refused access.
                 expected_report = b"" if "2>&-" in closing else report(6421, WRITE, b"CON")
                 self.assertEqual(result.stderr, expected_report)
+
+
+class ClosedStandardHandlesWithoutNullDevice(ReportTest):
+    """The same closed handles where /dev/null cannot be opened to stand in for them (a minimal
+    /dev): the report file still takes none of descriptors 0 to 2, and the run ends exactly as it
+    does where /dev/null exists."""
+
+    def both_ways(self, closing, stdin=b"\n"):
+        with_null = run(stdin=stdin, prefix=["/bin/sh", "-c", f'exec "$@" {closing}', "sh"])
+        without = run(stdin=stdin, prefix=faults.without_null_device(closing))
+        return with_null, without
+
+    def test_closed_handles(self):
+        for closing in [">&-", "<&- >&- 2>&-", "2>&-"]:
+            with self.subTest(closing):
+                with_null, without = self.both_ways(closing)
+                self.assertEqual(without, with_null)
+
+    # A standard input closed where no /dev/null stands in for it is read as a stream whose
+    # read fails (F6500 at the pause), while the /dev/null that stands in for it elsewhere is a
+    # device whose failed read is an empty reply: the console tells them apart, not the report
+    # file.
+    @unittest.expectedFailure
+    def test_closed_standard_input(self):
+        with_null, without = self.both_ways("<&-")
+        self.assertEqual(without, with_null)
+
+    def test_closed_standard_input_is_not_the_report_file(self):
+        # The reply is not read from pelvor.doc (whose end, while the rows still sit in the
+        # buffer, would end the input: F6501), and the report file holds its rows alone.
+        _, without = self.both_ways("<&-")
+        self.assertNotIn(b"F6501", without.stderr)
+        self.assertEqual(without.doc, DOC[:ROWS_0_TO_10])
+        self.assertEqual(without.stdout, SCREEN.partition(PROMPT)[0] + PROMPT + b"\r\n")
+
+    def test_the_pause_command_does_not_inherit_the_report_file(self):
+        # The command lists what its shell holds open; the report file is none of it.
+        reply = b"for fd in /proc/$$/fd/*; do readlink $fd; done > held\n"
+        for closing in ["", "2>&-"]:
+            for where, prefix in [("/dev/null", ["/bin/sh", "-c", f'exec "$@" {closing}', "sh"]),
+                                  ("no /dev/null", faults.without_null_device(closing))]:
+                with self.subTest(closing=closing, where=where), \
+                        tempfile.TemporaryDirectory() as cwd:
+                    result = run(stdin=reply, cwd=cwd, prefix=prefix)
+                    self.assertEqual(result.status, 0, result.stderr)
+                    with open(os.path.join(cwd, "held")) as f:
+                        held = f.read().split()
+                    self.assertTrue(held, "the command listed nothing")
+                    self.assertFalse([f for f in held if f.endswith("pelvor.doc")], held)
 
 
 class OldReportFile(ReportTest):
