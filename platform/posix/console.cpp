@@ -75,7 +75,10 @@ void writeStandardError(std::string_view bytes) {
 InputKind standardInputKind() {
     struct stat st {};
     if (::fstat(STDIN_FILENO, &st) != 0) {
-        return InputKind::stream; // the read then fails and says so
+        // A standard input left closed (where no /dev/null could stand in for it) is read as
+        // that stand-in is: a device whose failed read is an empty reply. Any other failure is
+        // a stream's, whose read then fails and says so.
+        return errno == EBADF ? InputKind::device : InputKind::stream;
     }
     if (S_ISREG(st.st_mode)) {
         return InputKind::file;

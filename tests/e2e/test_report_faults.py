@@ -453,22 +453,18 @@ class ClosedStandardHandlesWithoutNullDevice(ReportTest):
                 with_null, without = self.both_ways(closing)
                 self.assertEqual(without, with_null)
 
-    # A standard input closed where no /dev/null stands in for it is read as a stream whose
-    # read fails (F6500 at the pause), while the /dev/null that stands in for it elsewhere is a
-    # device whose failed read is an empty reply: the console tells them apart, not the report
-    # file.
-    @unittest.expectedFailure
+    # A standard input closed where no /dev/null stands in for it is read as that stand-in is:
+    # a device whose failed read is an empty reply, so the run goes on.
     def test_closed_standard_input(self):
         with_null, without = self.both_ways("<&-")
         self.assertEqual(without, with_null)
 
     def test_closed_standard_input_is_not_the_report_file(self):
         # The reply is not read from pelvor.doc (whose end, while the rows still sit in the
-        # buffer, would end the input: F6501), and the report file holds its rows alone.
+        # buffer, would end the input: F6501), and the report file holds the run's rows alone.
         _, without = self.both_ways("<&-")
         self.assertNotIn(b"F6501", without.stderr)
-        self.assertEqual(without.doc, DOC[:ROWS_0_TO_10])
-        self.assertEqual(without.stdout, SCREEN.partition(PROMPT)[0] + PROMPT + b"\r\n")
+        self.assertEqual((without.status, without.doc, without.stdout), (0, DOC, SCREEN))
 
     def test_the_pause_command_does_not_inherit_the_report_file(self):
         # The command lists what its shell holds open; the report file is none of it.
