@@ -8,6 +8,8 @@
 #include <string_view>
 #include <windows.h>
 
+#include "platform/windows/console_events.hpp"
+
 namespace pelvor::platform {
 
 namespace {
@@ -115,13 +117,17 @@ Start startAndWait(std::string_view argumentText) {
     shareStandardHandle(STD_OUTPUT_HANDLE, startup.hStdOutput);
     shareStandardHandle(STD_ERROR_HANDLE, startup.hStdError);
     PROCESS_INFORMATION child{};
+    // The command shares the console: from here on Ctrl-C and Ctrl-Break are the command's.
+    windows::commandStarts();
     // The report file's handle is not inheritable, so only the standard handles go along.
     if (::CreateProcessA(programName.data(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                          nullptr, &startup, &child) == 0) {
-        return startFailure(::GetLastError());
+        const DWORD error = ::GetLastError();
+        windows::waitForCommand(nullptr);
+        return startFailure(error);
     }
     ::CloseHandle(child.hThread);
-    ::WaitForSingleObject(child.hProcess, INFINITE);
+    windows::waitForCommand(child.hProcess);
     ::CloseHandle(child.hProcess);
     return Start::started;
 }
