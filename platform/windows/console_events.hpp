@@ -31,7 +31,8 @@ BOOL writeStandard(StandardChannel channel, HANDLE handle, const void* bytes, DW
 void commandStarts();
 void waitForCommand(HANDLE process);
 
-// Just before the process ends: the standard handles' threads that wait for a call end first.
+// Just before the process ends: the standard handles' threads that wait for a call end first, and
+// the thread of a Ctrl-C or Ctrl-Break the program took up returns to the system.
 void closeChannels();
 
 } // namespace pelvor::platform::windows

@@ -18,6 +18,12 @@ volatile LONG eventsTaken = 0;
 // Set when an event is noted: every wait of the program's thread ends on it.
 HANDLE eventNoted = nullptr;
 volatile LONG commandRunning = 0;
+// Set when the command's Ctrl-C or Ctrl-Break has reached the program too.
+HANDLE commandEventSeen = nullptr;
+// The thread that took up a Ctrl-C or Ctrl-Break for the program, which returns to the system:
+// the process does not end until it has, so that the system is not ending it while it is still
+// in the middle of its own end.
+HANDLE keyboardHandlerThread = nullptr;
 // From the moment the end of the run is under way: a standard handle's call that does not finish
 // within this many milliseconds is given up, as a device that cannot take the bytes.
 volatile LONG givingUp = 0;
@@ -38,6 +44,7 @@ int signalFor(DWORD event) {
 BOOL WINAPI onConsoleEvent(DWORD event) {
     const bool keyboard = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
     if (keyboard && commandRunning != 0) {
+        ::SetEvent(commandEventSeen);
         return TRUE; // the command's: the program waits for it
     }
     if (::InterlockedIncrement(&eventsTaken) > 1) {
@@ -45,6 +52,10 @@ BOOL WINAPI onConsoleEvent(DWORD event) {
         // its bytes. The system ends the process here, with no code of the process left to run,
         // so no lock another thread holds is ever waited for.
         ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    }
+    if (keyboard) {
+        (void)::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
+                                &keyboardHandlerThread, SYNCHRONIZE, FALSE, 0);
     }
     ::InterlockedExchange(&pendingSignal, signalFor(event));
     ::SetEvent(eventNoted);
@@ -186,17 +197,21 @@ BOOL call(StandardChannel which, bool write, HANDLE handle, void* buffer, DWORD 
 } // namespace
 
 void closeChannels() {
-    // The threads that wait for a call end before the process does: the system would otherwise
-    // end them in the middle of that wait. One still in a call that a device keeps waiting is
+    // The threads that wait for a call end before the process does, and so does a console
+    // handler's thread on its way back to the system: the system would otherwise end them in
+    // the middle of that. One still in a call that a device keeps waiting is
     // not waited for, nor one that does not end within a moment.
     ::InterlockedExchange(&closing, 1);
-    HANDLE threads[3];
+    HANDLE threads[4];
     DWORD count = 0;
     for (Channel& channel : channels) {
         if (channel.thread != nullptr && !channel.abandoned) {
             ::SetEvent(channel.request);
             threads[count++] = channel.thread;
         }
+    }
+    if (keyboardHandlerThread != nullptr) {
+        threads[count++] = keyboardHandlerThread;
     }
     if (count > 0) {
         (void)::WaitForMultipleObjects(count, threads, TRUE, 1000);
@@ -214,6 +229,9 @@ BOOL writeStandard(StandardChannel channel, HANDLE handle, const void* bytes, DW
 }
 
 void commandStarts() {
+    if (commandEventSeen != nullptr) {
+        ::ResetEvent(commandEventSeen);
+    }
     ::InterlockedExchange(&commandRunning, 1);
 }
 
@@ -226,6 +244,14 @@ void waitForCommand(HANDLE process) {
         const HANDLE waits[] = {process, eventNoted};
         while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
             takeUpEvent();
+        }
+        // A command that Ctrl-C or Ctrl-Break ended: the system sends the event to every
+        // process on the console, each on a thread of its own, and the program's may come after
+        // the command has gone. It is the command's all the same.
+        DWORD status = 0;
+        if (commandEventSeen != nullptr && ::GetExitCodeProcess(process, &status) != 0 &&
+            status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) {
+            (void)::WaitForSingleObject(commandEventSeen, 1000);
         }
     }
     ::InterlockedExchange(&commandRunning, 0);
@@ -242,6 +268,7 @@ void catchTerminationSignals(void (*handler)(int signal)) {
     terminationHandler = handler;
     if (eventNoted == nullptr) {
         eventNoted = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        commandEventSeen = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
     if (eventNoted == nullptr) {
         return; // no way to wake the program's thread: the events keep the system's handling
