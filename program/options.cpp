@@ -4,13 +4,15 @@
 
 #include "platform/console.hpp"
 #include "platform/io_status.hpp"
+#include "platform/line_end.hpp"
 #include "platform/process.hpp"
 
 namespace pelvor::program {
 
 namespace {
 
-constexpr std::string_view usage =
+// The usage as the system's text: its lines end the system's way.
+constexpr auto usage = platform::systemText(
     "Usage: pelvor [OPTION]\n"
     "Solve a built-in system of four nonlinear equations by the modified Newton\n"
     "method and show the table of its iterates on standard output.\n"
@@ -31,7 +33,9 @@ constexpr std::string_view usage =
     "A termination signal ends the program by that signal, after the report file\n"
     "has been written out.\n"
     "\n"
-    "Full documentation: the manual page pelvor(1).\n";
+    "Full documentation: the manual page pelvor(1).\n");
+constexpr auto writeError = platform::systemText("pelvor: write error\n");
+constexpr auto tryHelp = platform::systemText("'\nTry 'pelvor --help'.\n");
 
 constexpr int badUsage = 2;
 constexpr int outputFailed = 1;
@@ -78,7 +82,7 @@ Reading read(int argc, const char* const* argv) {
 
 void writeOut(std::string_view bytes) {
     if (platform::writeStandardOutput(bytes) != platform::IoStatus::ok) {
-        platform::writeStandardError("pelvor: write error\n");
+        platform::writeStandardError(writeError.view());
         platform::exitProcess(outputFailed);
     }
 }
@@ -88,7 +92,7 @@ void writeOut(std::string_view bytes) {
     platform::writeStandardError(what);
     platform::writeStandardError(" '");
     platform::writeStandardError(argument);
-    platform::writeStandardError("'\nTry 'pelvor --help'.\n");
+    platform::writeStandardError(tryHelp.view());
     platform::exitProcess(badUsage);
 }
 
@@ -103,12 +107,12 @@ void takeCommandLine(int argc, const char* const* argv, std::string_view version
     case Answer::run:
         return;
     case Answer::help:
-        writeOut(usage);
+        writeOut(usage.view());
         break;
     case Answer::version:
         writeOut("pelvor ");
         writeOut(version);
-        writeOut("\n");
+        writeOut(platform::lineEnd);
         break;
     case Answer::unrecognizedOption:
         refuse("unrecognized option", reading.argument);

@@ -2,11 +2,14 @@
 
 #include <windows.h>
 
+#include "platform/windows/console_events.hpp"
 #include "platform/windows/win32_status.hpp"
 
 namespace pelvor::platform {
 
 namespace {
+
+using windows::StandardChannel;
 
 HANDLE standardHandle(DWORD which) {
     return ::GetStdHandle(which);
@@ -20,6 +23,27 @@ bool unusable(HANDLE handle) {
     // could be given that value, and the table would go into the report file.
     ::SetLastError(NO_ERROR);
     return ::GetFileType(handle) == FILE_TYPE_UNKNOWN && ::GetLastError() == ERROR_INVALID_HANDLE;
+}
+
+// Every byte, short writes continued, as the report file's writes are; made through the handle's
+// channel, so that a console event ends the run even while the device keeps the write waiting.
+IoStatus writeAllStandard(StandardChannel channel, DWORD which, std::string_view bytes) {
+    const HANDLE handle = standardHandle(which);
+    const char* next = bytes.data();
+    std::size_t left = bytes.size();
+    while (left > 0) {
+        const DWORD request = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD written = 0;
+        if (windows::writeStandard(channel, handle, next, request, written) == 0) {
+            return windows::writeFailure(::GetLastError());
+        }
+        if (written == 0) {
+            return IoStatus::diskFull; // the device took nothing
+        }
+        next += written;
+        left -= written;
+    }
+    return IoStatus::ok;
 }
 
 } // namespace
@@ -50,11 +74,11 @@ void guardStandardHandles() {
 IoStatus writeStandardOutput(std::string_view bytes) {
     // Straight to the handle: no run-time library's text mode turns LF into CR LF, so the screen's
     // bytes go out as the program made them.
-    return windows::writeAll(standardHandle(STD_OUTPUT_HANDLE), bytes);
+    return writeAllStandard(StandardChannel::output, STD_OUTPUT_HANDLE, bytes);
 }
 
 void writeStandardError(std::string_view bytes) {
-    (void)windows::writeAll(standardHandle(STD_ERROR_HANDLE), bytes);
+    (void)writeAllStandard(StandardChannel::error, STD_ERROR_HANDLE, bytes);
 }
 
 InputKind standardInputKind() {
@@ -81,7 +105,8 @@ long readStandardInput(std::span<char> buffer) {
     const DWORD request =
         buffer.size() > 0x40000000 ? 0x40000000 : static_cast<DWORD>(buffer.size());
     DWORD got = 0;
-    if (::ReadFile(standardHandle(STD_INPUT_HANDLE), buffer.data(), request, &got, nullptr) != 0) {
+    if (windows::readStandard(StandardChannel::input, standardHandle(STD_INPUT_HANDLE),
+                              buffer.data(), request, got) != 0) {
         return static_cast<long>(got);
     }
     switch (::GetLastError()) {

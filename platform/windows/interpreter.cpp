@@ -8,6 +8,8 @@
 #include <string_view>
 #include <windows.h>
 
+#include "platform/windows/console_events.hpp"
+
 namespace pelvor::platform {
 
 namespace {
@@ -54,8 +56,11 @@ bool setName(std::string_view first, std::string_view second = {}, std::string_v
     return true;
 }
 
+// A file of that name, in any case of its letters, as the file system matches names. A directory
+// is none: the search goes on past it.
 bool nameExists() {
-    return ::GetFileAttributesA(programName.data()) != INVALID_FILE_ATTRIBUTES;
+    const DWORD attributes = ::GetFileAttributesA(programName.data());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
 Start startFailure(DWORD error) {
@@ -112,15 +117,24 @@ Start startAndWait(std::string_view argumentText) {
     shareStandardHandle(STD_OUTPUT_HANDLE, startup.hStdOutput);
     shareStandardHandle(STD_ERROR_HANDLE, startup.hStdError);
     PROCESS_INFORMATION child{};
+    // The command shares the console: from here on Ctrl-C and Ctrl-Break are the command's.
+    windows::commandStarts();
     // The report file's handle is not inheritable, so only the standard handles go along.
     if (::CreateProcessA(programName.data(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
                          nullptr, &startup, &child) == 0) {
-        return startFailure(::GetLastError());
+        const DWORD error = ::GetLastError();
+        windows::waitForCommand(nullptr);
+        return startFailure(error);
     }
     ::CloseHandle(child.hThread);
-    ::WaitForSingleObject(child.hProcess, INFINITE);
+    windows::waitForCommand(child.hProcess);
     ::CloseHandle(child.hProcess);
     return Start::started;
+}
+
+bool isDirectory() {
+    const DWORD attributes = ::GetFileAttributesA(programName.data());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 bool hasExtension(std::string_view name) {
@@ -134,7 +148,11 @@ bool hasExtension(std::string_view name) {
 // program extensions, and the first that exists is the one.
 Start startNamedInterpreter(std::string_view name, std::string_view argumentText) {
     if (hasExtension(name)) {
-        return setName(name) ? startAndWait(argumentText) : Start::notFound;
+        // A directory of that name is not found, whatever the system would make of starting it.
+        if (!setName(name) || isDirectory()) {
+            return Start::notFound;
+        }
+        return startAndWait(argumentText);
     }
     for (const std::string_view extension : {".com", ".exe", ".bat"}) {
         if (!setName(name, extension)) {
@@ -174,7 +192,9 @@ bool findCommandCom() {
 void runInterpreter(std::string_view argumentText, std::string_view /*reply*/) {
     // Environment names are not case-sensitive here, and the system itself spells this one
     // ComSpec: matched in capitals only, no stock installation would ever run a command.
-    if (const auto comspec = environmentValue("COMSPEC", false)) {
+    // Set but empty, it names nothing: as if it were not set (else the search would start a
+    // file called ".com" or ".exe" in the current directory).
+    if (const auto comspec = environmentValue("COMSPEC", false); comspec && !comspec->empty()) {
         const Start start = startNamedInterpreter(*comspec, argumentText);
         if (start != Start::notFound && start != Start::accessDenied) {
             return; // started, or a failure that ends the attempt

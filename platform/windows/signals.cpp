@@ -3,12 +3,31 @@
 #include <csignal>
 #include <windows.h>
 
+#include "platform/windows/console_events.hpp"
+
 namespace pelvor::platform {
 
 namespace {
 
 void (*terminationHandler)(int signal) = nullptr;
-HANDLE programThread = nullptr;
+
+// The event noted and not yet taken up, as the signal the run ends by, or 0; and how many have
+// come (the ones the pause's command has are not counted).
+volatile LONG pendingSignal = 0;
+volatile LONG eventsTaken = 0;
+// Set when an event is noted: every wait of the program's thread ends on it.
+HANDLE eventNoted = nullptr;
+volatile LONG commandRunning = 0;
+// Set when the command's Ctrl-C or Ctrl-Break has reached the program too.
+HANDLE commandEventSeen = nullptr;
+// The thread that took up a Ctrl-C or Ctrl-Break for the program, which returns to the system:
+// the process does not end until it has, so that the system is not ending it while it is still
+// in the middle of its own end.
+HANDLE keyboardHandlerThread = nullptr;
+// From the moment the end of the run is under way: a standard handle's call that does not finish
+// within this many milliseconds is given up, as a device that cannot take the bytes.
+volatile LONG givingUp = 0;
+constexpr DWORD giveUpAfter = 250;
 
 int signalFor(DWORD event) {
     switch (event) {
@@ -21,36 +40,224 @@ int signalFor(DWORD event) {
     }
 }
 
-// Stops the program's thread where it stands, as a signal would interrupt it. The suspension
-// takes effect asynchronously: asking for the thread's registers waits until it has.
-bool stopProgramThread() {
-    if (programThread == nullptr || ::SuspendThread(programThread) == static_cast<DWORD>(-1)) {
-        return false;
-    }
-    CONTEXT registers{};
-    registers.ContextFlags = CONTEXT_CONTROL;
-    (void)::GetThreadContext(programThread, &registers);
-    return true;
-}
-
 // The system calls this on a thread of its own, while the program's thread runs on.
 BOOL WINAPI onConsoleEvent(DWORD event) {
-    const bool stopped = stopProgramThread();
-    // Ends the process, unless the program's thread is in the middle of changing a buffer: then
-    // the signal is noted, and that thread ends the process as soon as the change is complete.
-    terminationHandler(signalFor(event));
-    if (stopped) {
-        ::ResumeThread(programThread);
+    const bool keyboard = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
+    if (keyboard && commandRunning != 0) {
+        ::SetEvent(commandEventSeen);
+        return TRUE; // the command's: the program waits for it
     }
-    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
-        // For these the system ends the process the moment this returns, before the report file
-        // is written out: the program's thread ends it first.
-        ::Sleep(INFINITE);
+    if (::InterlockedIncrement(&eventsTaken) > 1) {
+        // A second event: the end the first began may be waiting on a device that never takes
+        // its bytes. The system ends the process here, with no code of the process left to run,
+        // so no lock another thread holds is ever waited for.
+        ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     }
+    if (keyboard) {
+        (void)::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
+                                &keyboardHandlerThread, SYNCHRONIZE, FALSE, 0);
+    }
+    ::InterlockedExchange(&pendingSignal, signalFor(event));
+    ::SetEvent(eventNoted);
+    if (keyboard) {
+        return TRUE; // the program's thread ends the run
+    }
+    // For these the system ends the process the moment this returns, before the report file is
+    // written out: the program's thread ends it first.
+    ::Sleep(INFINITE);
     return TRUE;
 }
 
 } // namespace
+
+namespace windows {
+
+namespace {
+
+// Takes up an event noted since the last look, on the program's thread: the run's end, unless
+// the report output is changing its buffers or an end is already running (then the handler
+// notes it and returns).
+void takeUpEvent() {
+    if (eventNoted == nullptr) {
+        return;
+    }
+    // Reset before the look: an event noted after it sets it again.
+    ::ResetEvent(eventNoted);
+    const LONG signal = ::InterlockedExchange(&pendingSignal, 0);
+    if (signal != 0) {
+        terminationHandler(static_cast<int>(signal));
+    }
+}
+
+struct Channel {
+    HANDLE thread = nullptr;
+    HANDLE request = nullptr; // set by the program's thread: a call to make
+    HANDLE done = nullptr;    // set by the channel's thread: the call has returned
+    // The call, and what it returned.
+    bool write = false;
+    HANDLE handle = nullptr;
+    void* buffer = nullptr;
+    DWORD size = 0;
+    BOOL result = FALSE;
+    DWORD count = 0;
+    DWORD error = 0;
+    // A call still out that the program gave up on: until it returns, nothing else is asked.
+    bool abandoned = false;
+};
+
+Channel channels[3];
+
+// Set when the process is about to end: a channel's thread asked for a call then returns.
+volatile LONG closing = 0;
+
+DWORD WINAPI carryOut(void* parameter) {
+    Channel& channel = *static_cast<Channel*>(parameter);
+    for (;;) {
+        ::WaitForSingleObject(channel.request, INFINITE);
+        if (closing != 0) {
+            return 0;
+        }
+        channel.count = 0;
+        channel.result =
+            channel.write
+                ? ::WriteFile(channel.handle, channel.buffer, channel.size, &channel.count, nullptr)
+                : ::ReadFile(channel.handle, channel.buffer, channel.size, &channel.count, nullptr);
+        channel.error = channel.result != 0 ? NO_ERROR : ::GetLastError();
+        ::SetEvent(channel.done);
+    }
+}
+
+void openChannels() {
+    for (Channel& channel : channels) {
+        if (channel.thread != nullptr) {
+            continue;
+        }
+        channel.request = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        channel.done = ::CreateEventA(nullptr, FALSE, FALSE, nullptr);
+        if (channel.request == nullptr || channel.done == nullptr) {
+            continue; // the calls are then made on the program's thread
+        }
+        // A small stack: the thread only makes the one call.
+        channel.thread = ::CreateThread(nullptr, 64 * 1024, carryOut, &channel,
+                                        STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    }
+}
+
+BOOL call(StandardChannel which, bool write, HANDLE handle, void* buffer, DWORD size,
+          DWORD& count) {
+    takeUpEvent();
+    Channel& channel = channels[static_cast<int>(which)];
+    count = 0;
+    if (channel.thread == nullptr) {
+        return write ? ::WriteFile(handle, buffer, size, &count, nullptr)
+                     : ::ReadFile(handle, buffer, size, &count, nullptr);
+    }
+    if (channel.abandoned) {
+        if (::WaitForSingleObject(channel.done, 0) != WAIT_OBJECT_0) {
+            ::SetLastError(ERROR_OPERATION_ABORTED);
+            return FALSE;
+        }
+        channel.abandoned = false;
+    }
+    channel.write = write;
+    channel.handle = handle;
+    channel.buffer = buffer;
+    channel.size = size;
+    ::SetEvent(channel.request);
+    const HANDLE waits[] = {channel.done, eventNoted};
+    for (;;) {
+        const DWORD woken =
+            ::WaitForMultipleObjects(2, waits, FALSE, givingUp != 0 ? giveUpAfter : INFINITE);
+        if (woken == WAIT_OBJECT_0) {
+            if (!write && channel.result == 0 && channel.error == ERROR_OPERATION_ABORTED) {
+                // A console's read that Ctrl-C broke off: the event that comes with it is the
+                // run's end, not the failed read.
+                (void)::WaitForSingleObject(eventNoted, 1000);
+                takeUpEvent();
+            }
+            count = channel.count;
+            ::SetLastError(channel.error);
+            return channel.result;
+        }
+        if (woken == WAIT_OBJECT_0 + 1) {
+            // Ends the run, or notes the event for an end already running; meanwhile the call
+            // is still out.
+            channel.abandoned = true;
+            takeUpEvent();
+            channel.abandoned = false;
+            continue;
+        }
+        // Given up, or a wait that failed: the call is left to finish on its own.
+        channel.abandoned = true;
+        ::SetLastError(ERROR_OPERATION_ABORTED);
+        return FALSE;
+    }
+}
+
+} // namespace
+
+void closeChannels() {
+    // The threads that wait for a call end before the process does, and so does a console
+    // handler's thread on its way back to the system: the system would otherwise end them in
+    // the middle of that. One still in a call that a device keeps waiting is
+    // not waited for, nor one that does not end within a moment.
+    ::InterlockedExchange(&closing, 1);
+    HANDLE threads[4];
+    DWORD count = 0;
+    for (Channel& channel : channels) {
+        if (channel.thread != nullptr && !channel.abandoned) {
+            ::SetEvent(channel.request);
+            threads[count++] = channel.thread;
+        }
+    }
+    if (keyboardHandlerThread != nullptr) {
+        threads[count++] = keyboardHandlerThread;
+    }
+    if (count > 0) {
+        (void)::WaitForMultipleObjects(count, threads, TRUE, 1000);
+    }
+}
+
+BOOL readStandard(StandardChannel channel, HANDLE handle, void* buffer, DWORD size, DWORD& got) {
+    return call(channel, false, handle, buffer, size, got);
+}
+
+BOOL writeStandard(StandardChannel channel, HANDLE handle, const void* bytes, DWORD size,
+                   DWORD& written) {
+    // The channel's thread only reads from the buffer of a write.
+    return call(channel, true, handle, const_cast<void*>(bytes), size, written);
+}
+
+void commandStarts() {
+    if (commandEventSeen != nullptr) {
+        ::ResetEvent(commandEventSeen);
+    }
+    ::InterlockedExchange(&commandRunning, 1);
+}
+
+void waitForCommand(HANDLE process) {
+    if (process == nullptr) {
+        // None started: nothing to wait for.
+    } else if (eventNoted == nullptr) {
+        ::WaitForSingleObject(process, INFINITE);
+    } else {
+        const HANDLE waits[] = {process, eventNoted};
+        while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
+            takeUpEvent();
+        }
+        // A command that Ctrl-C or Ctrl-Break ended: the system sends the event to every
+        // process on the console, each on a thread of its own, and the program's may come after
+        // the command has gone. It is the command's all the same.
+        DWORD status = 0;
+        if (commandEventSeen != nullptr && ::GetExitCodeProcess(process, &status) != 0 &&
+            status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) {
+            (void)::WaitForSingleObject(commandEventSeen, 1000);
+        }
+    }
+    ::InterlockedExchange(&commandRunning, 0);
+}
+
+} // namespace windows
 
 void ignoreWriteSignals() {
     // Nothing to do: here a write to a pipe whose reader has gone fails with ERROR_NO_DATA, and
@@ -59,19 +266,21 @@ void ignoreWriteSignals() {
 
 void catchTerminationSignals(void (*handler)(int signal)) {
     terminationHandler = handler;
-    // A real handle: GetCurrentThread() would name whichever thread uses it.
-    if (programThread == nullptr) {
-        ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
-                          &programThread, THREAD_SUSPEND_RESUME | THREAD_GET_CONTEXT, FALSE, 0);
+    if (eventNoted == nullptr) {
+        eventNoted = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        commandEventSeen = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
+    if (eventNoted == nullptr) {
+        return; // no way to wake the program's thread: the events keep the system's handling
+    }
+    windows::openChannels();
     // A program started with Ctrl-C ignored (a process group of its own) keeps ignoring it: the
     // system then calls no handler for Ctrl-C.
     ::SetConsoleCtrlHandler(onConsoleEvent, TRUE);
 }
 
 void stopWaitingForDevices() {
-    // Not carried out on this system: writes of the end that a console event started wait as
-    // every other write does.
+    ::InterlockedExchange(&givingUp, 1);
 }
 
 } // namespace pelvor::platform

@@ -6,6 +6,10 @@ if(WIN32)
     add_executable(windows_launcher ${CMAKE_CURRENT_LIST_DIR}/windows_launcher.cpp)
     target_link_libraries(windows_launcher PRIVATE pelvor_flags)
     pelvor_test_program(windows_launcher)
+    # A command for the pause that waits, for the console control events sent while it runs.
+    add_executable(windows_sleeper ${CMAKE_CURRENT_LIST_DIR}/windows_sleeper.cpp)
+    target_link_libraries(windows_sleeper PRIVATE pelvor_flags)
+    pelvor_test_program(windows_sleeper)
     return()
 endif()
 

@@ -19,12 +19,21 @@ def project_version():
         return re.search(r"project\(pelvor VERSION ([0-9.]+)", f.read()).group(1)
 
 
-HELP = golden("help.stdout")
-VERSION = b"pelvor " + project_version().encode() + b"\n"
+# The program's text ends its lines the system's way: CR LF on Windows.
+WINDOWS = os.environ.get("PELVOR_SYSTEM") == "windows"
+
+
+def text(lines):
+    return lines.replace(b"\n", b"\r\n") if WINDOWS else lines
+
+
+HELP = text(golden("help.stdout"))
+VERSION = text(b"pelvor " + project_version().encode() + b"\n")
+WRITE_ERROR = text(b"pelvor: write error\n")
 
 
 def refusal(what, argument):
-    return b"pelvor: " + what + b" '" + argument + b"'\nTry 'pelvor --help'.\n"
+    return b"pelvor: " + what + b" '" + argument + text(b"'\nTry 'pelvor --help'.\n")
 
 
 def unrecognized(argument):
@@ -66,7 +75,7 @@ ANSWERS = [
     (["--", "--"], b"", extra(b"--"), 2),
     (["a b\tc"], b"", extra(b"a b\tc"), 2),
 ]
-if os.environ.get("PELVOR_SYSTEM") != "windows":
+if not WINDOWS:
     # The argument's bytes as they came, whatever the locale. (Windows hands a program its
     # arguments converted to its code page.)
     ANSWERS.append(([b"\xe9"], b"", extra(b"\xe9"), 2))
@@ -139,7 +148,7 @@ class CommandLine(unittest.TestCase):
                         result = run(stdin=None, program=command() + arguments,
                                      preexec_fn=lambda: os.close(1), stdout=None)
                     self.assertEqual((result.stderr, result.status),
-                                     (b"pelvor: write error\n", 1))
+                                     (WRITE_ERROR, 1))
 
     def test_a_refusal_without_standard_error_still_ends_with_status_2(self):
         result = run(stdin=None, program=command() + ["--bogus"], preexec_fn=lambda: os.close(2))

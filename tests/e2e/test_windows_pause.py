@@ -214,6 +214,42 @@ class InterpreterSearch(unittest.TestCase):
         self.no_program("notes.exe")
         self.assertEqual(self.shown(self.UNSET + [("COMSPEC", "notes.exe")]), b"")
 
+    def test_a_directory_is_no_interpreter_and_the_search_goes_on(self):
+        # A directory where COMSPEC's extensions are tried, a directory that COMSPEC names with
+        # its extension, and a directory called command.com before the one on PATH.
+        os.makedirs(os.path.join(self.cwd, "sh.com"))
+        self.interpreter("sh.exe")
+        self.assertEqual(self.shown(self.UNSET + [("COMSPEC", "sh")]), self.HI)
+
+        os.makedirs(os.path.join(self.cwd, "dir.exe"))
+        self.interpreter("elsewhere", "command.com")
+        path = windows_path(os.path.join(self.cwd, "elsewhere"))
+        self.assertEqual(self.shown(self.UNSET + [("COMSPEC", "dir.exe"), ("PATH", path)]),
+                         self.HI)
+
+        os.makedirs(os.path.join(self.cwd, "command.com"))
+        self.assertEqual(self.shown(self.UNSET + [("PATH", path)]), self.HI)
+
+    def test_an_empty_comspec_is_as_if_unset(self):
+        # Taken as a name, the empty value would start ".com" or ".exe" here.
+        for name in [".com", ".exe"]:
+            with self.subTest(present=name):
+                self.interpreter(name)
+                self.assertEqual(self.shown(self.UNSET + [("COMSPEC", "")],
+                                            start=launched_program), b"")
+                self.interpreter("command.com")
+                self.assertEqual(self.shown(self.UNSET + [("COMSPEC", "")],
+                                            start=launched_program), self.HI)
+                os.remove(os.path.join(self.cwd, name))
+                os.remove(os.path.join(self.cwd, "command.com"))
+
+    def test_names_are_matched_in_any_case(self):
+        self.interpreter("Shell.COM")
+        self.assertEqual(self.shown(self.UNSET + [("COMSPEC", "shell")]), self.HI)
+        self.interpreter("elsewhere", "Command.Com")
+        path = windows_path(os.path.join(self.cwd, "elsewhere"))
+        self.assertEqual(self.shown(self.UNSET + [("PATH", path)]), self.HI)
+
     def test_without_comspec_command_com_in_the_current_directory(self):
         self.interpreter("command.com")
         self.assertEqual(self.shown(self.UNSET), self.HI)

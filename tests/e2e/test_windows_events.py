@@ -1,0 +1,292 @@
+"""Console control events against the Windows build under wine.
+
+A Ctrl-C typed on the console (wine on a pseudo-terminal, whose console takes the keystroke and
+sends the event to every process on it), or a SIGINT sent to the wine process, which wine makes a
+Ctrl-C event of that process. The program takes an event up on its own thread: it ends the run
+whatever that thread waits on, except that while the pause's command runs, Ctrl-C is the
+command's and the program waits for it, as a POSIX shell's system() does.
+"""
+
+import fcntl
+import os
+import random
+import select
+import signal
+import subprocess
+import tempfile
+import termios
+import time
+import unittest
+
+from pelvor_run import command, golden
+
+WINDOWS = os.environ.get("PELVOR_SYSTEM") == "windows"
+
+PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command."
+STOP = b"Stop - Program terminated."
+ROWS_0_TO_10 = 195 + 81 * 10  # the report file's bytes up to the pause
+CTRL_C_EXIT = 0xC000013A & 0xFF  # the status of a process a console event ended, as Linux sees it
+
+# Longer than any of these runs takes when it works; a run still there after it hangs.
+HANG = 30
+
+
+def sleeper(milliseconds):
+    """The pause's reply that runs the test sleeper for so long."""
+    path = os.environ.get("PELVOR_WINDOWS_SLEEPER")
+    if not path:
+        raise unittest.SkipTest("PELVOR_WINDOWS_SLEEPER is not set")
+    return ("Z:" + os.path.abspath(path).replace("/", "\\") + " %d" % milliseconds).encode()
+
+
+def ended(proc, limit=HANG):
+    """The run's returncode, or None when it is still there after limit seconds (then killed)."""
+    try:
+        return proc.wait(timeout=limit)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
+
+
+def report_file(cwd):
+    path = os.path.join(cwd, "pelvor.doc")
+    if not os.path.exists(path):
+        return None
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def on_the_console():
+    # In the child, after the new session is made: the terminal becomes its console.
+    fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+
+class Console:
+    """The program on a pseudo-terminal of its own, as on a console window: wine's console reads
+    the keys typed (Enter is CR, so the terminal must not turn it into LF first) and makes Ctrl-C
+    a console event."""
+
+    def __init__(self, cwd):
+        self.master, slave = os.openpty()
+        attrs = termios.tcgetattr(slave)
+        attrs[0] &= ~termios.ICRNL
+        termios.tcsetattr(slave, termios.TCSANOW, attrs)
+        self.proc = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=slave, cwd=cwd,
+                                     start_new_session=True, preexec_fn=on_the_console)
+        os.close(slave)
+        self.shown = b""
+
+    def read_until(self, marker, limit=HANG):
+        deadline = time.monotonic() + limit
+        while marker not in self.shown and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.master], [], [], deadline - time.monotonic())
+            if not ready:
+                break
+            try:
+                chunk = os.read(self.master, 4096)
+            except OSError:  # the other side has closed
+                break
+            if not chunk:
+                break
+            self.shown += chunk
+        return marker in self.shown
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+        if self.master is not None:
+            os.close(self.master)
+            self.master = None
+
+
+@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
+class CtrlCOnTheConsole(unittest.TestCase):
+    def run_command_and(self, act):
+        """Runs a 5-second command at the pause on a console and, once it runs, act(console);
+        returns the status, what the console showed and the report file."""
+        with tempfile.TemporaryDirectory() as cwd:
+            console = Console(cwd)
+            try:
+                self.assertTrue(console.read_until(PROMPT), console.shown[-300:])
+                console.type(sleeper(5000) + b"\r")
+                self.assertTrue(console.read_until(b"sleeping\r"), console.shown[-300:])
+                act(console)
+                status = ended(console.proc)
+                if console.master is not None:
+                    console.read_until(STOP, limit=1 if status is None else HANG)
+            finally:
+                console.close()
+            return status, console.shown, report_file(cwd)
+
+    def test_ctrl_c_typed_at_the_pause_ends_the_run(self):
+        with tempfile.TemporaryDirectory() as cwd:
+            console = Console(cwd)
+            try:
+                self.assertTrue(console.read_until(PROMPT), console.shown[-300:])
+                console.type(b"\x03")
+                status = ended(console.proc)
+            finally:
+                console.close()
+            doc = report_file(cwd)
+        self.assertEqual(status, CTRL_C_EXIT, "None: the run hung")
+        self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
+
+    def test_ctrl_c_ends_the_command_and_the_run_goes_on(self):
+        status, shown, doc = self.run_command_and(lambda console: console.type(b"\x03"))
+        self.assertEqual(status, 0, "None: the run hung")
+        self.assertNotIn(b"slept", shown)  # the command ended of the Ctrl-C
+        self.assertIn(STOP, shown)
+        self.assertEqual(doc, golden("fixed_run.doc"))
+
+
+def wait_for_blocked_write(pid, pipe, limit=HANG):
+    """Waits until a thread of process pid has been in a write to the pipe (whichever
+    descriptor of its own it writes through) a while."""
+    target = os.readlink(f"/proc/self/fd/{pipe}")
+    deadline = time.monotonic() + limit
+    seen = set()
+    while time.monotonic() < deadline:
+        now = set()
+        try:
+            tasks = os.listdir(f"/proc/{pid}/task")
+        except OSError:
+            return False
+        for task in tasks:
+            try:
+                with open(f"/proc/{pid}/task/{task}/syscall") as f:
+                    words = f.read().split()
+                # write(fd, ...) on x86-64
+                if len(words) > 1 and words[0] == "1" and \
+                        os.readlink(f"/proc/{pid}/fd/{int(words[1], 16)}") == target:
+                    now.add(task)
+            except OSError:
+                continue
+        if now & seen:
+            return True
+        seen = now
+        time.sleep(0.05)
+    return False
+
+
+@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
+class CtrlCWhileTheScreenWaits(unittest.TestCase):
+    """Standard output a pipe read up to the prompt and then filled and read no more: row 11's
+    screen write waits for ever. Ctrl-C ends the run at once all the same, with rows 0 to 10 in
+    the report file; the end's own line end, which cannot go out either, does not hold it."""
+
+    def setUp(self):
+        if not os.path.exists(f"/proc/{os.getpid()}/task"):
+            self.skipTest("cannot see which call a process waits in")
+
+    def test_ctrl_c_ends_a_run_whose_screen_cannot_take_its_bytes(self):
+        r, w = os.pipe()
+        with tempfile.TemporaryDirectory() as cwd:
+            proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=w,
+                                    stderr=subprocess.PIPE, cwd=cwd)
+            os.close(w)
+            try:
+                shown = b""
+                while PROMPT not in shown:
+                    ready, _, _ = select.select([r], [], [], HANG)
+                    chunk = os.read(r, 4096) if ready else b""
+                    if not chunk:
+                        break
+                    shown += chunk
+                self.assertIn(PROMPT, shown)
+                filler = os.open(f"/proc/self/fd/{r}", os.O_WRONLY | os.O_NONBLOCK)
+                try:
+                    for size in (4096, 1):
+                        try:
+                            while True:
+                                os.write(filler, b"x" * size)
+                        except BlockingIOError:
+                            pass
+                finally:
+                    os.close(filler)
+                proc.stdin.write(b"\r\n")
+                proc.stdin.close()
+                self.assertTrue(wait_for_blocked_write(proc.pid, r), "the screen write never waited")
+                proc.send_signal(signal.SIGINT)
+                status = ended(proc)
+                err = proc.stderr.read()
+            finally:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
+                proc.stderr.close()
+                os.close(r)
+            doc = report_file(cwd)
+        self.assertEqual(status, CTRL_C_EXIT, "None: the run hung")
+        self.assertEqual(err, b"")
+        self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
+
+
+def started_run(cwd):
+    """The program, once its first screen bytes have come: its own start is done, and with it
+    the handling of console events (before it, wine's start takes the event in ways of its own).
+    Returns the process and the read end of its standard output."""
+    r, w = os.pipe()
+    proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE,
+                            cwd=cwd)
+    os.close(w)
+    proc.stdin.write(b"\r\n")
+    proc.stdin.close()
+    select.select([r], [], [], HANG)
+    return proc, r
+
+
+@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
+class CtrlCAtRandomMoments(unittest.TestCase):
+    """Runs interrupted at moments spread over the whole run, from its first screen bytes to past
+    its exit: none may hang, each ends with the fixed run or by the event, and the report file
+    holds whole records of the fixed run's only."""
+
+    RUNS = 100
+
+    def test_no_run_hangs_and_every_report_file_is_whole_records(self):
+        full = golden("fixed_run.doc")
+        # How long a run takes here from its first bytes on, to spread the moments over.
+        with tempfile.TemporaryDirectory() as cwd:
+            proc, r = started_run(cwd)
+            began = time.monotonic()
+            self.assertEqual(ended(proc), 0)
+            whole_run = time.monotonic() - began
+            proc.stderr.close()
+            os.close(r)
+        chosen = random.Random(21)
+        outcomes = {0: 0, CTRL_C_EXIT: 0}
+        for attempt in range(self.RUNS):
+            delay = chosen.uniform(0, whole_run * 1.2)
+            with tempfile.TemporaryDirectory() as cwd:
+                proc, r = started_run(cwd)
+                try:
+                    time.sleep(delay)  # the moment of the event, not a wait for one
+                    if proc.poll() is None:
+                        proc.send_signal(signal.SIGINT)
+                    status = ended(proc)
+                    err = proc.stderr.read()
+                finally:
+                    if proc.poll() is None:
+                        proc.kill()
+                        proc.wait()
+                    proc.stderr.close()
+                    os.close(r)
+                doc = report_file(cwd)
+            with self.subTest(attempt=attempt, delay=round(delay, 4)):
+                self.assertIn(status, outcomes, "None: the run hung")
+                outcomes[status] += 1
+                self.assertEqual(err, b"")
+                if status == 0:
+                    self.assertEqual(doc, full)
+                else:
+                    self.assertEqual(doc, full[:len(doc)])
+                    self.assertTrue(doc == b"" or doc.endswith(b"\r\n"), doc[-100:])
+
+
+if __name__ == "__main__":
+    unittest.main()
