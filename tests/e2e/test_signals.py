@@ -371,8 +371,9 @@ class HangupUnderAShell(unittest.TestCase):
             ("the reply's read", no_line_mode, None, None),
             ("the reply's read", returns_at_once, None, None),
             # The pause's command is running when the terminal goes: it ends, and row 11's
-            # screen write fails.
-            ("a screen write", None, b"echo $((6 * 7)); cat >/dev/null\r", b"42\n"),
+            # screen write fails. What the command says of the dead terminal (its read ends or
+            # fails, as the hang-up reaches it) is its own, not the program's.
+            ("a screen write", None, b"echo $((6 * 7)); cat >/dev/null 2>&1\r", b"42\n"),
         ]
         for where, mode, typed, shown in cases:
             with self.subTest(where=where, mode=getattr(mode, "__name__", "line mode")):
