@@ -14,12 +14,12 @@
 #include <string>
 #include <string_view>
 
-#include "report/format_records.hpp"
-#include "report/program_formats.hpp"
+#include "formatter/format_records.hpp"
+#include "program/line_formats.hpp"
 
 namespace {
 
-using pelvor::report::OutputItem;
+using pelvor::formatter::OutputItem;
 
 struct RowValues {
     int k;
@@ -37,7 +37,7 @@ constexpr RowValues typicalRow{
 // Short binary fractions: every value takes the formatter's exact-expansion path.
 constexpr RowValues shortRow{2, {1.5, 1.25, 1.0, 0.75}, 0.5, 0.0625};
 
-class LastRecord final : public pelvor::report::RecordSink {
+class LastRecord final : public pelvor::formatter::RecordSink {
 public:
     void putRecord(std::string_view record) override {
         length = record.size();
@@ -55,7 +55,7 @@ void formatterRow(const RowValues& v, LastRecord& sink) {
                            OutputItem::ofReal(v.x[1]), OutputItem::ofReal(v.x[2]),
                            OutputItem::ofReal(v.x[3]), OutputItem::ofReal(v.errX),
                            OutputItem::ofReal(v.errF)};
-    pelvor::report::formatRecords(pelvor::report::formats::iterationRow, items, sink);
+    pelvor::formatter::formatRecords(pelvor::program::formats::iterationRow, items, sink);
 }
 
 // "  0.75000000" -> "   .75000000", " -0.50000000" -> "  -.50000000"; a minus sign before

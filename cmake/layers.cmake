@@ -2,7 +2,11 @@
 # the project itself and by the fuzz targets' project (fuzz/), so both build the same sources.
 #
 #   pelvor_program  ->  pelvor_report  ->  pelvor_runtime  ->  pelvor_platform
+#         |                  \->  pelvor_formatter
 #         \->  pelvor_solver
+#
+# The formatter (formats, the walker, the field editors, records) and the solver are libraries of
+# their own: they include nothing of the program and nothing of the operating system.
 #
 # A layer's headers are reachable only through its target: each layer exports an include root of
 # its own (a directory in the build tree holding one link, named after the folder, to the folder
@@ -54,6 +58,16 @@ function(pelvor_layer folder)
     pelvor_include_root(${folder} root)
     target_include_directories(pelvor_${folder} PUBLIC ${root})
     target_link_libraries(pelvor_${folder} PRIVATE pelvor_program_flags PUBLIC ${layer_DEPENDS})
+    # The folders the layer's code may include: its own and those of every layer below it.
+    set(reach ${folder})
+    foreach(dependency ${layer_DEPENDS})
+        string(REPLACE "pelvor_" "" below ${dependency})
+        get_property(below_reach GLOBAL PROPERTY PELVOR_REACH_${below})
+        list(APPEND reach ${below_reach})
+    endforeach()
+    list(REMOVE_DUPLICATES reach)
+    set_property(GLOBAL PROPERTY PELVOR_REACH_${folder} ${reach})
+    set_property(GLOBAL APPEND PROPERTY PELVOR_LAYERS ${folder})
 endfunction()
 
 if(WIN32)
@@ -66,7 +80,8 @@ endif()
 # the same on every platform.
 pelvor_layer(platform SOURCES ${PELVOR_PLATFORM_DIR}/*.cpp platform/*.cpp)
 pelvor_layer(runtime SOURCES runtime/*.cpp DEPENDS pelvor_platform)
-pelvor_layer(report SOURCES report/*.cpp DEPENDS pelvor_runtime)
+pelvor_layer(formatter SOURCES formatter/*.cpp)
+pelvor_layer(report SOURCES report/*.cpp DEPENDS pelvor_runtime pelvor_formatter)
 pelvor_layer(solver SOURCES solver/*.cpp)
 # Everything of the program but its entry point, so the tests link the real code.
 pelvor_layer(program SOURCES program/*.cpp DEPENDS pelvor_report pelvor_solver)

@@ -1,5 +1,5 @@
 // The A, I, F and E field editors over arbitrary finite doubles, integers, texts and parameters,
-// against the plain reference of the report tests (F and E) and the rules of A and I.
+// against the plain reference of the formatter tests (F and E) and the rules of A and I.
 //
 // Input layout (FuzzedDataProvider: numbers are taken from the back, bytes from the front):
 //   the descriptor (A, I, F or E), whether the item is of another kind, the blanks owed to the
@@ -22,17 +22,17 @@
 #include <string_view>
 
 #include "fuzz/shown_bytes.hpp"
-#include "report/field_editors.hpp"
-#include "report/record.hpp"
-#include "tests/report/reference_fields.hpp"
+#include "formatter/field_editors.hpp"
+#include "formatter/record.hpp"
+#include "tests/formatter/reference_fields.hpp"
 
 namespace {
 
-using pelvor::report::DataEdit;
-using pelvor::report::OutputItem;
-using pelvor::report::Record;
-namespace code = pelvor::report::code;
-namespace reference = pelvor::report::reference;
+using pelvor::formatter::DataEdit;
+using pelvor::formatter::OutputItem;
+using pelvor::formatter::Record;
+namespace code = pelvor::formatter::code;
+namespace reference = pelvor::formatter::reference;
 
 constexpr std::int64_t capacity = static_cast<std::int64_t>(Record::capacity);
 
@@ -189,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Record record;
     record.owe(owed);
-    pelvor::report::editItem(item, edit, record);
+    pelvor::formatter::editItem(item, edit, record);
     const std::string_view got = record.chars();
 
     std::string want;

@@ -5,7 +5,7 @@
 #include "program/pause_and_stop.hpp"
 #include "program/write_line.hpp"
 #include "report/report_file.hpp"
-#include "report/units.hpp"
+#include "report/set_up_and_close.hpp"
 #include "runtime/end_program.hpp"
 #include "runtime/math_error.hpp"
 #include "runtime/termination_signals.hpp"

@@ -3,19 +3,18 @@
 #include <array>
 #include <span>
 
-#include "report/format_records.hpp"
-#include "report/list_directed.hpp"
-#include "report/program_formats.hpp"
-#include "report/record_sink.hpp"
-#include "report/report_file.hpp"
-#include "report/screen.hpp"
+#include "formatter/format_records.hpp"
+#include "formatter/list_directed.hpp"
+#include "formatter/record_sink.hpp"
+#include "program/line_formats.hpp"
+#include "report/record_sinks.hpp"
 #include "runtime/current_statement.hpp"
 
 namespace pelvor::program {
 
 namespace {
 
-using report::RecordSink;
+using formatter::RecordSink;
 using solver::Device;
 using solver::LineKind;
 using solver::LineValues;
@@ -25,67 +24,57 @@ constexpr std::string_view screenTitle = "Tabla de valores para el metodo de New
 // translation, the file receives that byte.
 constexpr std::string_view fileTitle = "Tabla de valores para el m\xE9todo de Newton modificado";
 
-class ScreenSink final : public RecordSink {
-public:
-    void putRecord(std::string_view record) override { report::writeScreenRecord(record); }
-};
-
-class ReportFileSink final : public RecordSink {
-public:
-    void putRecord(std::string_view record) override { report::storeReportRecord(record); }
-};
-
-using namespace report::items;
+using namespace formatter::items;
 
 void render(Device device, LineKind kind, const LineValues& v, RecordSink& sink) {
     const bool screen = device == Device::screen;
     switch (kind) {
     case LineKind::TitleLine: {
-        const std::array items{text(screen ? screenTitle : fileTitle)};
-        report::listDirectedRecords(items, sink);
+        const std::array texts{screen ? screenTitle : fileTitle};
+        formatter::listDirectedRecords(texts, sink);
         return;
     }
     case LineKind::BlankLine:
-        report::listDirectedRecords({}, sink);
+        formatter::listDirectedRecords({}, sink);
         return;
     case LineKind::HeadingLine: {
         const std::array items{text("k"),  text("x1"),    text("x2"),   text("x3"),
                                text("x4"), text("Err X"), text("Err F")};
-        report::formatRecords(
-            screen ? report::formats::headingScreen : report::formats::headingFile, items, sink);
+        formatter::formatRecords(screen ? formats::headingScreen : formats::headingFile, items,
+                                 sink);
         return;
     }
     case LineKind::StartRow: {
         const std::array items{integer(v.k), real(v.x[0]), real(v.x[1]), real(v.x[2]),
                                real(v.x[3])};
-        report::formatRecords(report::formats::startRow, items, sink);
+        formatter::formatRecords(formats::startRow, items, sink);
         return;
     }
     case LineKind::IterationRow: {
         const std::array items{integer(v.k), real(v.x[0]), real(v.x[1]), real(v.x[2]),
                                real(v.x[3]), real(v.errX), real(v.errF)};
-        report::formatRecords(report::formats::iterationRow, items, sink);
+        formatter::formatRecords(formats::iterationRow, items, sink);
         return;
     }
     case LineKind::SolutionHeading: {
-        const std::array items{text("Solucion del sistema")};
-        report::listDirectedRecords(items, sink);
+        const std::array<std::string_view, 1> texts{"Solucion del sistema"};
+        formatter::listDirectedRecords(texts, sink);
         return;
     }
     case LineKind::SolutionLine: {
         const std::array items{text("x("), integer(v.i), text(")="),
                                real(v.x[static_cast<std::size_t>(v.i - 1)])};
-        report::formatRecords(report::formats::solutionLine, items, sink);
+        formatter::formatRecords(formats::solutionLine, items, sink);
         return;
     }
     case LineKind::StepErrorLine: {
         const std::array items{text("Error de X ="), real(v.errX)};
-        report::formatRecords(report::formats::errorLine, items, sink);
+        formatter::formatRecords(formats::errorLine, items, sink);
         return;
     }
     case LineKind::ResidualErrorLine: {
         const std::array items{text("Error de F ="), real(v.errF)};
-        report::formatRecords(report::formats::errorLine, items, sink);
+        formatter::formatRecords(formats::errorLine, items, sink);
         return;
     }
     }
@@ -96,11 +85,10 @@ void render(Device device, LineKind kind, const LineValues& v, RecordSink& sink)
 void writeLine(Device device, LineKind kind, const LineValues& values) {
     runtime::currentStatement = runtime::Statement::write;
     if (device == Device::screen) {
-        ScreenSink sink;
+        report::ScreenSink sink;
         render(device, kind, values, sink);
     } else {
-        report::beginReportStatement();
-        ReportFileSink sink;
+        report::ReportFileSink sink;
         render(device, kind, values, sink);
     }
 }

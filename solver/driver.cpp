@@ -1,7 +1,7 @@
 #include "solver/driver.hpp"
 
 #include "solver/crout_lu.hpp"
-#include "solver/test_system.hpp"
+#include "solver/equations.hpp"
 
 namespace pelvor::solver {
 

@@ -16,7 +16,7 @@ struct System {
     Vector start;
 };
 
-// The system of test_system.hpp with the start vector (1.5, 1.25, 1.0, 0.75).
+// The system of equations.hpp with the start vector (1.5, 1.25, 1.0, 0.75).
 const System& fixedSystem();
 
 // The tolerance is the single-precision constant 1.0E-8 widened to double: both error measures are

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "solver/test_system.hpp"
+#include "solver/equations.hpp"
 
 namespace pelvor::solver {
 namespace {

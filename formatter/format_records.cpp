@@ -1,0 +1,40 @@
+#include "formatter/format_records.hpp"
+
+#include "formatter/field_editors.hpp"
+#include "formatter/format_walker.hpp"
+#include "formatter/record.hpp"
+
+namespace pelvor::formatter {
+
+namespace {
+
+template <class Descriptors>
+void walkRecords(Descriptors format, std::span<const OutputItem> items, RecordSink& sink) {
+    Record record;
+    BasicFormatWalker<Descriptors> walker(format, record, sink);
+    DataEdit edit;
+    for (const OutputItem& item : items) {
+        if (!walker.nextDataEdit(edit)) {
+            break;
+        }
+        editItem(item, edit, record);
+    }
+    walker.finish();
+    // Blanks still owed at the end of the statement never reach the record: trailing X adds
+    // nothing.
+    record.setPendingBlanks(0);
+    sink.putRecord(record.chars());
+}
+
+} // namespace
+
+void formatRecords(Format format, std::span<const OutputItem> items, RecordSink& sink) {
+    walkRecords(format, items, sink);
+}
+
+void formatRecords(const ConstantFormat& format, std::span<const OutputItem> items,
+                   RecordSink& sink) {
+    walkRecords(format.decoded, items, sink);
+}
+
+} // namespace pelvor::formatter

@@ -1,0 +1,286 @@
+#include "formatter/format_walker.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "formatter/format_records.hpp"
+#include "tests/formatter/records.hpp"
+#include "tests/formatter/walk_log.hpp"
+
+namespace pelvor::formatter {
+namespace {
+
+using testing::Bytes;
+using testing::expectWalks;
+using testing::Records;
+using testing::walk;
+using testing::walkWith;
+
+TEST(FormatWalker, Parameters) {
+    expectWalks({
+        {"defaults: I's minimum 1, F's d 1, E's exponent digits 2",
+         {0x48, 3, 0x4B, 10, 0x8A, 13, 5, 0x1E, 7, 0},
+         3,
+         "I3.1 F10.1 E13.5E2"},
+        {"all three given", {0xC8, 4, 2, 9, 0xCA, 12, 4, 3, 0x1E, 8, 0}, 2, "I4.2 E12.4E3"},
+        {"no width", {0x06, 0x1D, 0x46, 1, 0x1E, 4, 0}, 2, "A0 A1"},
+        {"signed bytes", {0x46, 0xFE, 0x8B, 0x80, 0x7E, 0x1E, 5, 0}, 2, "A-2 F-128.126"},
+        {"32-bit values after 0x7F",
+         {0x46, 0x7F, 0x00, 0x01, 0x00, 0x00, 0x8B, 0x7F, 0xFF, 0xFF,
+          0xFF, 0x7F, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x1E, 17,   0},
+         2,
+         "A256 F2147483647.-1"},
+        {"repeat counts on data descriptors",
+         {0x68, 3, 2, 0x66, 0, 1, 0x1E, 7, 0},
+         5,
+         "I2.1 I2.1 I2.1 A1 / I2.1"},
+        {"repeat counts on X; one below 1 counts as 1",
+         {0x7D, 3, 2, 0x46, 1, 0x7D, 0xFE, 9, 0x46, 1, 0x1E, 10, 0},
+         2,
+         "6X A1 9X A1"},
+        {"negative X", {0x5D, 0xFE, 0x46, 1, 0x1E, 4, 0}, 1, "A1"},
+    });
+}
+
+TEST(FormatWalker, MalformedFormatsStopTheStatement) {
+    Bytes sixteenDeep;
+    Bytes seventeenDeep;
+    for (int k = 0; k < 17; ++k) {
+        seventeenDeep.insert(seventeenDeep.end(), {0x2E, 1});
+        if (k < 16) {
+            sixteenDeep.insert(sixteenDeep.end(), {0x2E, 1});
+        }
+    }
+    sixteenDeep.insert(sixteenDeep.end(), {0x46, 1});
+    seventeenDeep.insert(seventeenDeep.end(), {0x46, 1});
+    expectWalks({
+        {"empty format", {}, 1, "stop"},
+        {"cut in a parameter", {0x46}, 1, "stop"},
+        {"cut in a 32-bit parameter", {0x46, 0x7F, 0x01, 0x00}, 1, "stop"},
+        {"cut in a repeat count", {0x66}, 1, "stop"},
+        {"cut after a data descriptor", {0x46, 1}, 2, "A1 stop"},
+        {"unknown code", {0x46, 1, 0x07, 0x46, 1}, 2, "A1 stop"},
+        {") without a group", {0x1A, 0x46, 1, 0x1E, 3, 0}, 1, "stop"},
+        {"end cut in its offset", {0x46, 1, 0x1E, 3}, 2, "A1 stop"},
+        {"reversion point before the format", {0x46, 1, 0x1E, 4, 0}, 2, "A1 stop"},
+        {"reversion point to no data descriptor",
+         {0x46, 1, 0x2E, 2, 0x5D, 1, 0x1A, 0x1E, 6, 0},
+         3,
+         "A1 / stop |2X"},
+        {"no data descriptor at all", {0x5D, 2, 0x1E, 2, 0}, 1, "/ stop"},
+        {"sixteen open groups fit", sixteenDeep, 1, "A1"},
+        {"seventeen do not", seventeenDeep, 1, "stop"},
+    });
+}
+
+// A pass of a group that reaches no data descriptor is not walked again: its further passes
+// owe their blanks at once, so the count is exact and the walk is short however many passes.
+TEST(FormatWalker, EmptyPassesOweTheirBlanksWithoutBeingWalked) {
+    Bytes deep;
+    for (int k = 0; k < 16; ++k) {
+        deep.insert(deep.end(), {0x2E, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F});
+    }
+    deep.insert(deep.end(), {0x5D, 1});
+    deep.insert(deep.end(), 16, 0x1A);
+    deep.insert(deep.end(), {0x46, 1});
+    expectWalks({
+        {"3(2X)", {0x2E, 3, 0x5D, 2, 0x1A, 0x46, 1, 0x1E, 7, 0}, 1, "6X A1"},
+        {"2(3(1X), 1X)",
+         {0x2E, 2, 0x2E, 3, 0x5D, 1, 0x1A, 0x5D, 1, 0x1A, 0x46, 1, 0x1E, 12, 0},
+         1,
+         "8X A1"},
+        {"300(1X)", {0x2E, 0x7F, 44, 1, 0, 0, 0x5D, 1, 0x1A, 0x46, 1, 0x1E, 11, 0}, 1, "300X A1"},
+        {"the count saturates at the record's capacity",
+         {0x2E, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x5D, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x1A, 0x46, 1},
+         1,
+         "1024X A1"},
+        {"sixteen levels of 2^31 - 1 passes", deep, 1, "1024X A1"},
+    });
+}
+
+// A well-formed format of random descriptors and groups: data descriptors with and without
+// repeat counts and parameters, X, groups nested up to `depth` (some around a single data
+// descriptor, which the decoding turns into a repeat), and the end, whose reversion point is the
+// last outermost group, the first byte or, now and then, any descriptor at all.
+class FormatMaker {
+public:
+    explicit FormatMaker(std::uint32_t seed) : random_(seed) {}
+
+    Bytes make() {
+        bytes_.clear();
+        starts_.clear();
+        lastOuterGroup_ = 0;
+        sequence(0);
+        const std::size_t valueStart = bytes_.size() + 1;
+        std::size_t target = lastOuterGroup_;
+        if (pick(8) == 0 && !starts_.empty()) {
+            target = starts_[pick(static_cast<std::uint32_t>(starts_.size()))];
+        }
+        const std::size_t back = valueStart - target;
+        bytes_.insert(bytes_.end(), {code::end, static_cast<std::uint8_t>(back & 0xFF),
+                                     static_cast<std::uint8_t>(back >> 8)});
+        return bytes_;
+    }
+
+private:
+    std::uint32_t pick(std::uint32_t n) { return random_() % n; }
+
+    void parameter(std::int32_t value) {
+        if (value >= -128 && value < 127 && value != 0x7F) {
+            bytes_.push_back(static_cast<std::uint8_t>(value));
+            return;
+        }
+        bytes_.push_back(0x7F);
+        for (int k = 0; k < 4; ++k) {
+            bytes_.push_back(
+                static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) >> (8 * k)));
+        }
+    }
+
+    void descriptor(std::uint8_t c, bool repeated, std::int32_t repeat,
+                    const std::vector<std::int32_t>& parameters) {
+        starts_.push_back(bytes_.size());
+        bytes_.push_back(
+            static_cast<std::uint8_t>(c | (repeated ? 0x20 : 0) | (parameters.size() << 6)));
+        if (repeated) {
+            parameter(repeat);
+        }
+        for (const std::int32_t p : parameters) {
+            parameter(p);
+        }
+    }
+
+    std::int32_t smallOrNot() {
+        return pick(10) == 0 ? static_cast<std::int32_t>(random_()) % 400 - 100
+                             : static_cast<std::int32_t>(pick(6)) - 1;
+    }
+
+    void data() {
+        static constexpr std::uint8_t codes[] = {code::A, code::I, code::F, code::E};
+        std::vector<std::int32_t> parameters(pick(4));
+        for (auto& p : parameters) {
+            p = static_cast<std::int32_t>(pick(20));
+        }
+        descriptor(codes[pick(4)], pick(3) == 0, smallOrNot(), parameters);
+    }
+
+    void sequence(int depth) {
+        const std::uint32_t count = 1 + pick(4);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            const std::uint32_t kind = pick(depth < 4 ? 5 : 3);
+            if (kind <= 1) {
+                data();
+            } else if (kind == 2) {
+                descriptor(code::X, pick(3) == 0, smallOrNot(), {smallOrNot()});
+            } else {
+                if (depth == 0) {
+                    lastOuterGroup_ = bytes_.size();
+                }
+                descriptor(code::groupOpen, true, smallOrNot(), {});
+                if (kind == 3) {
+                    data(); // a group around one data descriptor
+                } else {
+                    sequence(depth + 1);
+                }
+                starts_.push_back(bytes_.size());
+                bytes_.push_back(code::groupClose);
+            }
+        }
+    }
+
+    std::mt19937 random_;
+    Bytes bytes_;
+    std::vector<std::size_t> starts_;
+    std::size_t lastOuterGroup_ = 0;
+};
+
+// Decoding, and turning groups around one data descriptor into repeats, changes nothing a walk
+// does: every format that decodes faithfully walks as its byte code, whatever the number of
+// items.
+TEST(FormatWalker, DecodedFormatsWalkAsTheirByteCode) {
+    FormatMaker maker(31);
+    int faithful = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const Bytes bytes = maker.make();
+        const auto decoded = decodeFormat<64>(bytes);
+        if (!decoded.faithful) {
+            continue;
+        }
+        ++faithful;
+        for (int items = 0; items <= 24; items += 1 + round % 3) {
+            ASSERT_EQ(walkWith(decoded.format(), items), walkWith(Format(bytes), items))
+                << "round " << round << ", " << items << " items";
+        }
+    }
+    EXPECT_GT(faithful, 2000);
+}
+
+// A format the check finds no flaw in (constant_format.hpp) serves every item, and the first
+// record it completes is as long as the check says its longest record is: every field takes
+// exactly its width, whatever the item.
+TEST(FormatWalker, FormatsWithoutFlawsServeEveryItemInRecordsOfTheirLongestLength) {
+    FormatMaker maker(47);
+    const std::vector<OutputItem> items(120, OutputItem::ofInteger(-7));
+    int sound = 0;
+    int completed = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const Bytes bytes = maker.make();
+        const auto decoded = decodeFormat<64>(bytes);
+        if (formatFlaw(bytes, decoded) != FormatFlaw::none) {
+            continue;
+        }
+        ++sound;
+        const std::string walked = walkWith(decoded.format(), static_cast<int>(items.size()));
+        ASSERT_EQ(walked.find("stop"), std::string::npos) << "round " << round;
+        Records sink;
+        formatRecords(ConstantFormat{bytes, decoded.format()}, items, sink);
+        const std::uint64_t longest = longestRecord(decoded.format());
+        for (const std::string& r : sink.records) {
+            ASSERT_LE(r.size(), longest) << "round " << round;
+        }
+        if (sink.records.size() >= 2) {
+            ++completed;
+            ASSERT_EQ(sink.records[0].size(), longest) << "round " << round;
+        }
+    }
+    EXPECT_GT(sound, 2000);
+    EXPECT_GT(completed, 2000);
+}
+
+// Arbitrary bytes as a format, with arbitrary items: the statement always ends, never reads
+// outside the format (the sanitizer build checks that), and gives at most one record per item
+// plus two, each within the record's capacity.
+TEST(FormatWalker, ArbitraryFormatsEndWithinTheirBounds) {
+    std::mt19937 random(20240611);
+    // Mostly the codes that mean something, so the walks get deep.
+    const std::vector<std::uint8_t> codeBytes{0x46, 0x48, 0x8B, 0x8A, 0xCA, 0x5D, 0x2E, 0x1A,
+                                              0x1E, 0x66, 0x7D, 0x7F, 0x00, 0xFF, 0x06, 0x20};
+    const std::vector<OutputItem> pool{OutputItem::ofText("abc"), OutputItem::ofInteger(-42),
+                                       OutputItem::ofReal(0.75), OutputItem::ofReal(-1e300),
+                                       OutputItem::ofText("")};
+    for (int round = 0; round < 20000; ++round) {
+        Bytes bytes(random() % 48);
+        for (auto& b : bytes) {
+            b = random() % 3 == 0 ? static_cast<std::uint8_t>(random())
+                                  : codeBytes[random() % codeBytes.size()];
+        }
+        std::vector<OutputItem> items(random() % 24);
+        for (auto& item : items) {
+            item = pool[random() % pool.size()];
+        }
+        Records sink;
+        formatRecords(bytes, items, sink);
+        ASSERT_GE(sink.records.size(), 1u);
+        ASSERT_LE(sink.records.size(), items.size() + 2);
+        for (const std::string& r : sink.records) {
+            ASSERT_LE(r.size(), Record::capacity);
+        }
+    }
+}
+
+} // namespace
+} // namespace pelvor::formatter
