@@ -6,15 +6,17 @@
 // items into whole records. A constant format with such a flaw does not compile; the message of
 // the static assertion names the flaw:
 //   - groups nested deeper than a walk holds open;
-//   - a byte code that does not decode into descriptors that walk as it does (decoded_format.hpp);
-//   - a code that is no descriptor, or an end before the last descriptor;
+//   - bytes that end within a descriptor or before an end, or a reversion point before the format
+//     or within a descriptor;
+//   - a code that is no descriptor, or bytes after the end;
 //   - a ) with no group open, from the first descriptor or from the reversion point, or a group
 //     still open at the end;
 //   - no data descriptor from the reversion point to the end: a walk that reverts would stop there
 //     and drop every further item;
 //   - a record longer than the record holds: its characters past the capacity would be dropped.
-// A statement walking a constant format therefore never takes the walker's stop for a malformed
-// format (format_walker.hpp), and the check costs a run nothing.
+// All but the last are the flaws the decoder finds (decoded_format.hpp) as it decodes the format
+// for the walk; the record's length is summed over the decoding. A statement walking a constant
+// format therefore never meets a stop (format_walker.hpp), and the check costs a run nothing.
 
 #include <algorithm>
 #include <array>
@@ -31,17 +33,6 @@ namespace pelvor::formatter {
 struct ConstantFormat {
     Format bytes;
     DecodedFormat decoded;
-};
-
-// The flaws of a format, in the order the check looks for them.
-enum class FormatFlaw {
-    none,
-    nestedTooDeep,
-    undecodable,
-    unknownDescriptor,
-    unbalancedGroups,
-    reversionWithoutData,
-    recordTooLong,
 };
 
 namespace detail {
@@ -81,18 +72,14 @@ constexpr std::uint64_t atLeastZero(std::int32_t n) {
     return n < 0 ? 0 : static_cast<std::uint64_t>(n);
 }
 
-// A walk from one descriptor to the end, every group with all its passes.
-struct Stretch {
-    bool balanced = false; // no ) without a group opened in the stretch, none left open
-    bool data = false;     // it holds a data descriptor
-    Columns columns;
-};
-
-constexpr Stretch walkToEnd(DecodedFormat format, std::size_t start) {
+// The columns of one stretch of the decoding, from `start` to its end or stop, every group with
+// all its passes. Not a walk: the decoder has already decided the stretch's structure (its groups
+// balance, none deeper than a walk holds), and only the widths are summed, by multiplying, which
+// a walk item by item could not do for 2147483647(2147483647A0) in any time.
+constexpr Columns stretchColumns(DecodedFormat format, std::size_t start) {
     std::array<Columns, maxGroupDepth + 1> open{};
     std::array<std::uint64_t, maxGroupDepth + 1> passes{};
     std::size_t depth = 0;
-    Stretch stretch;
     for (std::size_t k = start; k < format.size(); ++k) {
         const Descriptor& d = format[k];
         const auto repeat = static_cast<std::uint64_t>(std::max<std::int64_t>(d.repeat, 1));
@@ -102,98 +89,53 @@ constexpr Stretch walkToEnd(DecodedFormat format, std::size_t start) {
         case code::I:
         case code::F:
         case code::E:
-            stretch.data = true;
             append(open[depth], repeated({w, w}, repeat));
             break;
         case code::X:
             append(open[depth], {saturatingProduct(repeat, w), 0});
             break;
         case code::groupOpen:
-            if (depth == maxGroupDepth) {
-                return stretch;
-            }
             ++depth;
             open[depth] = {};
             passes[depth] = repeat;
             break;
         case code::groupClose:
-            if (depth == 0) {
-                return stretch;
-            }
             --depth;
             append(open[depth], repeated(open[depth + 1], passes[depth + 1]));
             break;
-        case code::end:
-            stretch.balanced = depth == 0;
-            stretch.columns = open[0];
-            return stretch;
         default:
-            return stretch;
+            // The end, with any group still open closed there, or a stop.
+            while (depth > 0) {
+                --depth;
+                append(open[depth], open[depth + 1]);
+            }
+            return open[0];
         }
     }
-    return stretch;
-}
-
-constexpr bool isDescriptor(std::uint8_t c) {
-    return isData(c) || c == code::X || c == code::groupOpen || c == code::groupClose ||
-           c == code::end;
-}
-
-// The deepest nesting of groups in the byte code, as far as it can be read.
-constexpr std::size_t groupDepth(Format format) {
-    std::size_t deepest = 0;
-    std::size_t depth = 0;
-    std::size_t position = 0;
-    Descriptor d;
-    while (readDescriptor(format, position, d)) {
-        if (d.code == code::groupOpen) {
-            deepest = std::max(deepest, ++depth);
-        } else if (d.code == code::groupClose && depth > 0) {
-            --depth;
-        }
-    }
-    return deepest;
+    return open[0];
 }
 
 } // namespace detail
 
 // The longest record a walk of the format can complete, in characters: from the first descriptor,
-// or from the reversion point, to the end, every group with all its passes. For a format
-// without flaws of structure.
+// or from the reversion point, to the end, every group with all its passes.
 constexpr std::uint64_t longestRecord(DecodedFormat format) {
-    if (format.empty()) {
-        return 0;
-    }
-    const std::size_t reversion = format.back().reversionPoint;
-    return std::max(detail::walkToEnd(format, 0).columns.toLastField,
-                    detail::walkToEnd(format, reversion).columns.toLastField);
-}
-
-// The first flaw of a byte code and its decoding.
-template <std::size_t N>
-constexpr FormatFlaw formatFlaw(Format bytes, const DecodedDescriptors<N>& decoded) {
-    if (detail::groupDepth(bytes) > maxGroupDepth) {
-        return FormatFlaw::nestedTooDeep;
-    }
-    if (!decoded.faithful) {
-        return FormatFlaw::undecodable;
-    }
-    const DecodedFormat format = decoded.format();
-    for (std::size_t k = 0; k < format.size(); ++k) {
-        const std::uint8_t c = format[k].code;
-        if (!detail::isDescriptor(c) || (c == code::end) != (k + 1 == format.size())) {
-            return FormatFlaw::unknownDescriptor;
+    std::uint64_t longest = detail::stretchColumns(format, 0).toLastField;
+    for (const Descriptor& d : format) {
+        if (d.code == code::end) {
+            longest =
+                std::max(longest, detail::stretchColumns(format, d.reversionPoint).toLastField);
         }
     }
-    const detail::Stretch whole = detail::walkToEnd(format, 0);
-    const detail::Stretch reverted = detail::walkToEnd(format, format.back().reversionPoint);
-    if (!whole.balanced || !reverted.balanced) {
-        return FormatFlaw::unbalancedGroups;
+    return longest;
+}
+
+// The first flaw of a decoding: the decoder's, else a record too long.
+template <std::size_t N> constexpr FormatFlaw formatFlaw(const DecodedDescriptors<N>& decoded) {
+    if (const FormatFlaw flaw = decoded.firstFlaw(); flaw != FormatFlaw::none) {
+        return flaw;
     }
-    if (!reverted.data) {
-        return FormatFlaw::reversionWithoutData;
-    }
-    if (longestRecord(format) > Record::capacity) {
+    if (longestRecord(decoded.format()) > Record::capacity) {
         return FormatFlaw::recordTooLong;
     }
     return FormatFlaw::none;
@@ -201,8 +143,8 @@ constexpr FormatFlaw formatFlaw(Format bytes, const DecodedDescriptors<N>& decod
 
 // The decoding of a constant byte code, which compiles only without flaws.
 template <const auto& bytes> struct CheckedFormat {
-    static constexpr auto decoded = decodeFormat<descriptorCount(bytes)>(bytes);
-    static constexpr FormatFlaw flaw = formatFlaw(bytes, decoded);
+    static constexpr auto decoded = decodeFormat<decodedRoom<bytes>()>(bytes);
+    static constexpr FormatFlaw flaw = formatFlaw(decoded);
 
     static_assert(flaw != FormatFlaw::nestedTooDeep,
                   "constant format: groups nested deeper than a walk holds open");

@@ -1,9 +1,8 @@
 #pragma once
-// A Format's descriptors, read from the byte code (format.hpp) one at a time where they stand, or
-// all decoded ahead of time: the program's constant formats are decoded when the program is
-// compiled, so that a statement steps through a small array instead of reading bytes. The format
-// walker reads both the same way, through nextDescriptor, with a position that counts bytes in
-// the one and descriptors in the other.
+// A Format's descriptors decoded from its byte code (format.hpp) ahead of the walk: the program's
+// constant formats when the program is compiled, any other format when its statement starts. A
+// statement then steps through a small array instead of reading bytes, and what a malformed byte
+// code does is decided here, once: the decoding holds a stop where the walk cannot go on.
 //
 // Decoding: a code byte (descriptor code in bits 0-4, a repeat count first when bit 5 is set,
 // then as many parameters as bits 6-7 say), each parameter one signed byte or 0x7F and a 32-bit
@@ -104,34 +103,76 @@ constexpr bool readDescriptor(Format format, std::size_t& position, Descriptor& 
     return true;
 }
 
-// A format decoded ahead of time: positions are indices, reversion points too.
-using DecodedFormat = std::span<const Descriptor>;
-
-// The walker's way to both: the descriptor at `position`, which moves past it, or null when
-// there is none. The byte code is decoded into `scratch`; a decoded format hands out its own.
-constexpr const Descriptor* nextDescriptor(Format format, std::size_t& position,
-                                           Descriptor& scratch) {
-    return readDescriptor(format, position, scratch) ? &scratch : nullptr;
-}
-
-constexpr const Descriptor* nextDescriptor(DecodedFormat format, std::size_t& position,
-                                           Descriptor& /*scratch*/) {
-    return position < format.size() ? &format[position++] : nullptr;
-}
-
-// The number of descriptors the byte code holds, up to the first bytes that are none.
-constexpr std::size_t descriptorCount(Format format) {
-    std::size_t count = 0;
-    std::size_t position = 0;
-    Descriptor descriptor;
-    while (readDescriptor(format, position, descriptor)) {
-        ++count;
-    }
-    return count;
-}
-
 // The deepest nesting of groups a walk can hold open.
 inline constexpr std::size_t maxGroupDepth = 16;
+
+namespace code {
+// No byte code: the decoder's mark of the place where the byte code cannot be walked on. The
+// walk stops there, and the statement with it.
+inline constexpr std::uint8_t stop = 0x20;
+} // namespace code
+
+// What keeps a byte code from serving any number of items into whole records, as the decoder
+// finds it; the last, a record longer than a record holds, is found by walking the decoding
+// (constant_format.hpp). In the order a constant format is checked for them.
+enum class FormatFlaw {
+    none,
+    nestedTooDeep,        // a group opened with 16 open: the walk stops there
+    undecodable,          // the bytes end within a descriptor, or before any end, or a reversion
+                          // point lies before the format or within a descriptor
+    unknownDescriptor,    // a code that is no descriptor (the walk stops there), or bytes after
+                          // the end, which no walk reaches
+    unbalancedGroups,     // a ) with no group open (the walk stops there), or a group still open
+                          // at the end (closed at reversion)
+    reversionWithoutData, // from the reversion point the end again before any data descriptor:
+                          // the walk stops there
+    recordTooLong,
+};
+
+// A format decoded ahead of time: positions are indices, reversion points too. Only the decoder
+// makes one, so every walk of it ends each stretch in an end or a stop (see decodeFormat).
+class DecodedFormat {
+public:
+    constexpr DecodedFormat() = default;
+
+    constexpr std::size_t size() const { return descriptors_.size(); }
+    constexpr bool empty() const { return descriptors_.empty(); }
+    constexpr const Descriptor& operator[](std::size_t k) const { return descriptors_[k]; }
+    constexpr const Descriptor& back() const { return descriptors_.back(); }
+    constexpr auto begin() const { return descriptors_.begin(); }
+    constexpr auto end() const { return descriptors_.end(); }
+
+private:
+    template <std::size_t N> friend struct DecodedDescriptors;
+    constexpr explicit DecodedFormat(std::span<const Descriptor> descriptors)
+        : descriptors_(descriptors) {}
+
+    std::span<const Descriptor> descriptors_;
+};
+
+// At most N descriptors decoded from a byte code, and the flaws found on the way.
+template <std::size_t N> struct DecodedDescriptors {
+    static_assert(N >= 1, "room for a stop at least");
+
+    std::array<Descriptor, N> descriptors{};
+    std::size_t count = 0;
+    std::uint32_t flaws = 0; // bit k set: FormatFlaw k
+
+    constexpr DecodedFormat format() const { return DecodedFormat({descriptors.data(), count}); }
+
+    constexpr bool has(FormatFlaw flaw) const {
+        return (flaws >> static_cast<unsigned>(flaw) & 1) != 0;
+    }
+    constexpr FormatFlaw firstFlaw() const {
+        for (auto f = static_cast<int>(FormatFlaw::nestedTooDeep);
+             f < static_cast<int>(FormatFlaw::recordTooLong); ++f) {
+            if (has(static_cast<FormatFlaw>(f))) {
+                return static_cast<FormatFlaw>(f);
+            }
+        }
+        return FormatFlaw::none;
+    }
+};
 
 namespace detail {
 
@@ -139,87 +180,225 @@ constexpr bool isData(std::uint8_t c) {
     return c == code::A || c == code::I || c == code::F || c == code::E;
 }
 
-} // namespace detail
+constexpr bool sameDescriptor(const Descriptor& a, const Descriptor& b) {
+    return a.code == b.code && a.repeat == b.repeat && a.parameters == b.parameters;
+}
 
-// At most N descriptors decoded from a byte code.
-//
-// A group around a single data descriptor, r(cD), is decoded as that descriptor repeated r * c
-// times: the walk serves the same items, owes no blank in between and reverts to the same place,
-// only without opening and closing the group for every item, so 4(F12.8) costs one descriptor.
-template <std::size_t N> struct DecodedDescriptors {
-    std::array<Descriptor, N> descriptors{};
-    std::size_t count = 0;
-    // Whether walking the descriptors is walking the byte code: every byte belongs to one of
-    // them, the last is the end, each reversion point is the first byte of one that is kept,
-    // and groups nest no deeper than a walk holds.
-    bool faithful = false;
+// The decoding of one byte code. A walk runs in stretches: one from the first byte, and one from
+// each reversion point the ends name, with no group open. Each stretch is decoded as the walk
+// would read it and ends in an end or a stop; a stretch from a reversion point that reads as the
+// rest of one already decoded is not decoded again, its end reverts into that one.
+template <std::size_t N> class Decoder {
+public:
+    constexpr Decoder(Format bytes, DecodedDescriptors<N>& out) : bytes_(bytes), out_(out) {}
 
-    constexpr DecodedFormat format() const { return DecodedFormat(descriptors.data(), count); }
+    constexpr void decode() {
+        const std::size_t after = stretch(0, false);
+        firstCount_ = out_.count;
+        if (out_.descriptors[out_.count - 1].code == code::end && after < bytes_.size()) {
+            flag(FormatFlaw::unknownDescriptor);
+        }
+        // Ends appended by the stretches decoded here are taken in turn by the same loop.
+        for (std::size_t k = 0; k < out_.count; ++k) {
+            if (out_.descriptors[k].code == code::end) {
+                out_.descriptors[k].reversionPoint = reversionIndex(targets_[k]);
+            }
+        }
+    }
+
+private:
+    constexpr void flag(FormatFlaw flaw) {
+        out_.flaws |= std::uint32_t{1} << static_cast<unsigned>(flaw);
+    }
+
+    // Appends a descriptor of the stretch; the last place is kept for a stop, so a byte code
+    // that decodes into more descriptors than N stops where they run out. While a stretch from a
+    // reversion point still reads as the first stretch from the same byte, nothing is appended:
+    // its descriptors are compared with those, and copied out only where the two part.
+    constexpr bool put(const Descriptor& d, std::size_t start, std::size_t target = 0) {
+        if (matches(d, target)) {
+            return true;
+        }
+        if (out_.count + 1 >= N) {
+            putStop(FormatFlaw::undecodable);
+            return false;
+        }
+        append(d, start, target);
+        return true;
+    }
+
+    constexpr void putStop(FormatFlaw flaw) {
+        flag(flaw);
+        Descriptor stop;
+        stop.code = code::stop;
+        if (!matches(stop, 0)) {
+            append(stop, bytes_.size(), 0);
+        }
+    }
+
+    constexpr void append(const Descriptor& d, std::size_t start, std::size_t target) {
+        out_.descriptors[out_.count] = d;
+        starts_[out_.count] = start;
+        targets_[out_.count] = target;
+        ++out_.count;
+    }
+
+    // Whether d is the next descriptor of the first stretch being followed. When it is not, the
+    // part that was is copied out, as far as there is room beside the place kept for a stop.
+    constexpr bool matches(const Descriptor& d, std::size_t target) {
+        if (!following_) {
+            return false;
+        }
+        const std::size_t k = followFrom_ + followed_;
+        if (k < firstCount_ && sameDescriptor(d, out_.descriptors[k]) &&
+            (d.code != code::end || targets_[k] == target)) {
+            ++followed_;
+            return true;
+        }
+        following_ = false;
+        for (std::size_t j = followFrom_; j < followFrom_ + followed_; ++j) {
+            if (out_.count + 1 >= N) {
+                flag(FormatFlaw::undecodable);
+                break;
+            }
+            append(out_.descriptors[j], starts_[j], targets_[j]);
+        }
+        return false;
+    }
+
+    // Decodes the stretch from byte `position` to its end or stop; returns the position after it.
+    constexpr std::size_t stretch(std::size_t position, bool reverted) {
+        std::size_t depth = 0;
+        bool data = false;
+        for (;;) {
+            const std::size_t start = position;
+            Descriptor d;
+            if (!readDescriptor(bytes_, position, d)) {
+                putStop(FormatFlaw::undecodable);
+                return position;
+            }
+            switch (d.code) {
+            case code::A:
+            case code::I:
+            case code::F:
+            case code::E:
+                data = true;
+                break;
+            case code::X:
+                break;
+            case code::groupOpen: {
+                if (depth == maxGroupDepth) {
+                    putStop(FormatFlaw::nestedTooDeep);
+                    return position;
+                }
+                // A group around a single data descriptor, r(cD), is that descriptor repeated
+                // r * c times: the walk serves the same items, owes no blank in between and
+                // reverts to the same place, only without opening and closing the group for
+                // every item, so 4(F12.8) costs one descriptor.
+                std::size_t after = position;
+                Descriptor inner;
+                Descriptor close;
+                if (readDescriptor(bytes_, after, inner) && isData(inner.code) &&
+                    readDescriptor(bytes_, after, close) && close.code == code::groupClose) {
+                    inner.repeat *= d.repeat;
+                    d = inner;
+                    position = after;
+                    data = true;
+                } else {
+                    ++depth;
+                }
+                break;
+            }
+            case code::groupClose:
+                if (depth == 0) {
+                    putStop(FormatFlaw::unbalancedGroups);
+                    return position;
+                }
+                --depth;
+                break;
+            case code::end:
+                if (reverted && !data) {
+                    putStop(FormatFlaw::reversionWithoutData);
+                    return position;
+                }
+                if (depth != 0) {
+                    flag(FormatFlaw::unbalancedGroups);
+                }
+                put(d, start, d.reversionPoint);
+                return position;
+            default:
+                putStop(FormatFlaw::unknownDescriptor);
+                return position;
+            }
+            if (!put(d, start)) {
+                return position;
+            }
+        }
+    }
+
+    // The index at which the walk goes on after an end that names byte `target`.
+    constexpr std::size_t reversionIndex(std::size_t target) {
+        for (std::size_t k = 0; k < entryCount_; ++k) {
+            if (entryTargets_[k] == target) {
+                return entryIndices_[k];
+            }
+        }
+        std::size_t index = out_.count;
+        if (out_.count == N) {
+            // No room for another stretch: the last place holds a stop.
+            flag(FormatFlaw::undecodable);
+            index = N - 1;
+        } else {
+            std::size_t same = 0;
+            while (same < firstCount_ && starts_[same] != target) {
+                ++same;
+            }
+            if (same == firstCount_) {
+                flag(FormatFlaw::undecodable);
+            }
+            following_ = same < firstCount_;
+            followFrom_ = same;
+            followed_ = 0;
+            stretch(target, true);
+            if (following_) {
+                following_ = false;
+                index = same;
+            }
+        }
+        entryTargets_[entryCount_] = target;
+        entryIndices_[entryCount_] = index;
+        ++entryCount_;
+        return index;
+    }
+
+    Format bytes_;
+    DecodedDescriptors<N>& out_;
+    std::size_t firstCount_ = 0;
+    std::array<std::size_t, N> starts_{};  // each descriptor's first byte
+    std::array<std::size_t, N> targets_{}; // an end's reversion point, as a byte position
+    std::array<std::size_t, N> entryTargets_{};
+    std::array<std::size_t, N> entryIndices_{};
+    std::size_t entryCount_ = 0;
+    bool following_ = false; // the stretch reads as the first from followFrom_ so far
+    std::size_t followFrom_ = 0;
+    std::size_t followed_ = 0;
 };
 
-template <std::size_t N> constexpr DecodedDescriptors<N> decodeFormat(Format format) {
-    DecodedDescriptors<N> decoded;
-    // Every descriptor as it stands in the byte code, with its first byte.
-    std::array<Descriptor, N> read{};
-    std::array<std::size_t, N> starts{};
-    std::size_t count = 0;
-    std::size_t position = 0;
-    while (position < format.size()) {
-        if (count == N) {
-            return decoded;
-        }
-        starts[count] = position;
-        if (!readDescriptor(format, position, read[count])) {
-            return decoded;
-        }
-        ++count;
-    }
-    if (count == 0 || read[count - 1].code != code::end) {
-        return decoded;
-    }
+} // namespace detail
 
-    // The kept descriptors, and for each byte code descriptor the index of the kept one that
-    // begins with it (N for one taken into a repeat).
-    std::array<std::size_t, N> kept{};
-    std::size_t depth = 0;
-    for (std::size_t k = 0; k < count; ++k) {
-        const Descriptor& d = read[k];
-        if (d.code == code::groupOpen && ++depth > maxGroupDepth) {
-            return decoded;
-        }
-        if (d.code == code::groupClose && depth > 0) {
-            --depth;
-        }
-        kept[k] = decoded.count;
-        if (d.code == code::groupOpen && k + 2 < count && detail::isData(read[k + 1].code) &&
-            read[k + 2].code == code::groupClose) {
-            Descriptor repeated = read[k + 1];
-            repeated.repeat *= d.repeat;
-            decoded.descriptors[decoded.count++] = repeated;
-            kept[k + 1] = N;
-            kept[k + 2] = N;
-            k += 2;
-            --depth;
-            continue;
-        }
-        decoded.descriptors[decoded.count++] = d;
-    }
-    for (std::size_t k = 0; k < decoded.count; ++k) {
-        Descriptor& d = decoded.descriptors[k];
-        if (d.code != code::end) {
-            continue;
-        }
-        std::size_t index = 0;
-        while (index < count && starts[index] != d.reversionPoint) {
-            ++index;
-        }
-        if (index == count || kept[index] == N) {
-            return decoded;
-        }
-        d.reversionPoint = kept[index];
-    }
-    decoded.faithful = true;
+// The one reading of a byte code for a walk, at compile time for a constant format and at run
+// time for any other: the descriptors as the walk meets them, where a walk of the byte code would
+// stop a stop, and the flaws found. Any bytes decode; at most N descriptors are kept.
+template <std::size_t N> constexpr DecodedDescriptors<N> decodeFormat(Format bytes) {
+    DecodedDescriptors<N> decoded;
+    detail::Decoder<N>(bytes, decoded).decode();
     return decoded;
+}
+
+// The room a constant format's decoding takes: its descriptors and the place kept for a stop. A
+// flawless byte code decodes into at most one descriptor per byte.
+template <const auto& bytes> constexpr std::size_t decodedRoom() {
+    return decodeFormat<2 * bytes.size() + 2>(bytes).count + 1;
 }
 
 } // namespace pelvor::formatter

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "formatter/integer_digits.hpp"
 #include "formatter/digit_string.hpp"
+#include "formatter/integer_digits.hpp"
 #include "formatter/scaled_integer.hpp"
 
 namespace pelvor::formatter {

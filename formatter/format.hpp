@@ -9,8 +9,8 @@
 // The end descriptor 0x1E is followed by a 16-bit little-endian value v: the reversion point lies
 // v bytes before the first byte of v.
 //
-// Any bytes are walked safely (format_walker.hpp); a constant format is also checked when the
-// program is compiled (constant_format.hpp).
+// Any bytes decode into descriptors that are walked safely (decoded_format.hpp); a constant
+// format is also checked when the program is compiled (constant_format.hpp).
 
 #include <cstdint>
 #include <span>

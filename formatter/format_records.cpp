@@ -1,5 +1,6 @@
 #include "formatter/format_records.hpp"
 
+#include "formatter/decoded_format.hpp"
 #include "formatter/field_editors.hpp"
 #include "formatter/format_walker.hpp"
 #include "formatter/record.hpp"
@@ -8,10 +9,9 @@ namespace pelvor::formatter {
 
 namespace {
 
-template <class Descriptors>
-void walkRecords(Descriptors format, std::span<const OutputItem> items, RecordSink& sink) {
+void walkRecords(DecodedFormat format, std::span<const OutputItem> items, RecordSink& sink) {
     Record record;
-    BasicFormatWalker<Descriptors> walker(format, record, sink);
+    FormatWalker walker(format, record, sink);
     DataEdit edit;
     for (const OutputItem& item : items) {
         if (!walker.nextDataEdit(edit)) {
@@ -29,7 +29,8 @@ void walkRecords(Descriptors format, std::span<const OutputItem> items, RecordSi
 } // namespace
 
 void formatRecords(Format format, std::span<const OutputItem> items, RecordSink& sink) {
-    walkRecords(format, items, sink);
+    const auto decoded = decodeFormat<runTimeDescriptors>(format);
+    walkRecords(decoded.format(), items, sink);
 }
 
 void formatRecords(const ConstantFormat& format, std::span<const OutputItem> items,

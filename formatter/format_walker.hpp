@@ -7,18 +7,16 @@
 // end, when an item is still waiting, completes the record and continues at the reversion point
 // with no group open, so a group reached there starts afresh with its full pass count.
 //
-// The descriptors come from the byte code, read in place, or from the same format decoded ahead
-// of time (decoded_format.hpp): BasicFormatWalker walks them alike. An X count
-// below 0 counts as 0.
+// The descriptors are a format's decoding (decoded_format.hpp). An X count below 0 counts as 0.
 //
-// A byte code read at run time may be malformed, and the walk then stops the statement instead of
-// following it: a byte past the format's end, a code that is none of A, I, F, E, X, r(, ) and the
-// end, a ) without an open group, more open groups than the stack holds, or a reversion point
-// that leads to the end again without a data descriptor. The stop drops the statement's remaining
+// A byte code read at run time may be malformed, and its decoding then holds a stop where the
+// walk cannot go on: the walk stops the statement there. The stop drops the statement's remaining
 // items without a word: the record is completed as it stands and nothing is reported. The other
 // silent drop is a record's characters past its capacity (record.hpp). A group still open at the
 // end is closed at reversion. A constant format meets none of this: with any of it, it does not
-// compile (constant_format.hpp).
+// compile (constant_format.hpp). The decoding holds no ) without its group, no group deeper than
+// the stack and no stretch from a reversion point without a data descriptor, so the walk needs
+// no check of its own for them.
 //
 // Every walk is bounded by the format's length: a pass of a group that reaches no data descriptor
 // is not repeated, its remaining passes only owe their blanks.
@@ -36,13 +34,12 @@
 
 namespace pelvor::formatter {
 
-// Descriptors is Format or DecodedFormat.
-template <class Descriptors> class BasicFormatWalker {
+class FormatWalker {
 public:
     static constexpr std::size_t maxGroupDepth = formatter::maxGroupDepth;
 
     // The walker completes records into sink on reversion; the record is the statement's.
-    BasicFormatWalker(Descriptors format, Record& record, RecordSink& sink)
+    FormatWalker(DecodedFormat format, Record& record, RecordSink& sink)
         : format_(format), record_(record), sink_(sink) {}
 
     // The descriptor for the next item. False when the format cannot serve another item: the
@@ -54,7 +51,7 @@ public:
     void finish();
 
 private:
-    enum class Stop { data, end, malformed };
+    enum class Stop { data, end, stop };
 
     // Set whole when the group opens: a statement does not pay for clearing the stack.
     struct Group {
@@ -68,7 +65,7 @@ private:
     void openGroup(std::int64_t passes);
     void closeGroup();
 
-    Descriptors format_;
+    DecodedFormat format_;
     Record& record_;
     RecordSink& sink_;
     std::size_t position_ = 0;
@@ -82,7 +79,7 @@ private:
 };
 
 // The walk itself, in the header: a statement has it inlined around its editors.
-template <class Descriptors> bool BasicFormatWalker<Descriptors>::nextDataEdit(DataEdit& edit) {
+inline bool FormatWalker::nextDataEdit(DataEdit& edit) {
     if (stopped_) {
         return false;
     }
@@ -91,45 +88,34 @@ template <class Descriptors> bool BasicFormatWalker<Descriptors>::nextDataEdit(D
         edit = current_;
         return true;
     }
-    bool reverted = false;
     for (;;) {
-        const Stop stop = advance();
-        if (stop == Stop::data) {
+        if (advance() == Stop::data) {
             --repeatLeft_;
             edit = current_;
             return true;
         }
-        // A second end before any data descriptor: the walk from the reversion point would
-        // complete empty records for ever.
-        if (stop == Stop::malformed || reverted) {
-            stopped_ = true;
+        if (stopped_) {
             return false;
         }
+        // The end: the record is complete, and the walk goes on at the reversion point.
         record_.setPendingBlanks(0);
         sink_.putRecord(record_.chars());
         record_.clear();
         position_ = reversionPoint_;
         depth_ = 0;
-        reverted = true;
     }
 }
 
-template <class Descriptors> void BasicFormatWalker<Descriptors>::finish() {
+inline void FormatWalker::finish() {
     if (!stopped_ && repeatLeft_ == 0) {
         advance();
     }
     stopped_ = true;
 }
 
-template <class Descriptors>
-typename BasicFormatWalker<Descriptors>::Stop BasicFormatWalker<Descriptors>::advance() {
-    Descriptor scratch;
+inline FormatWalker::Stop FormatWalker::advance() {
     for (;;) {
-        const Descriptor* const next = nextDescriptor(format_, position_, scratch);
-        if (next == nullptr) {
-            return Stop::malformed;
-        }
-        const Descriptor& descriptor = *next;
+        const Descriptor& descriptor = format_[position_++];
         const auto& p = descriptor.parameters;
         switch (descriptor.code) {
         case code::A:
@@ -144,31 +130,26 @@ typename BasicFormatWalker<Descriptors>::Stop BasicFormatWalker<Descriptors>::ad
             record_.owe(descriptor.repeat * std::max<std::int64_t>(p[0], 0));
             break;
         case code::groupOpen:
-            if (depth_ == maxGroupDepth) {
-                return Stop::malformed;
-            }
             openGroup(descriptor.repeat);
             break;
         case code::groupClose:
-            if (depth_ == 0) {
-                return Stop::malformed;
-            }
             closeGroup();
             break;
         case code::end:
             reversionPoint_ = descriptor.reversionPoint;
             return Stop::end;
         default:
-            return Stop::malformed;
+            stopped_ = true;
+            return Stop::stop;
         }
     }
 }
 
-template <class Descriptors> void BasicFormatWalker<Descriptors>::openGroup(std::int64_t passes) {
+inline void FormatWalker::openGroup(std::int64_t passes) {
     groups_[depth_++] = {position_, passes, dataEdits_, record_.pendingBlanks()};
 }
 
-template <class Descriptors> void BasicFormatWalker<Descriptors>::closeGroup() {
+inline void FormatWalker::closeGroup() {
     Group& group = groups_[depth_ - 1];
     --group.passesLeft;
     if (group.passesLeft <= 0) {

@@ -20,8 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "formatter/integer_digits.hpp"
 #include "formatter/double_parts.hpp"
+#include "formatter/integer_digits.hpp"
 #include "formatter/wide_multiply.hpp"
 
 namespace pelvor::formatter {

@@ -11,7 +11,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 FormatFlaw flawOf(const Bytes& bytes) {
-    return formatFlaw(bytes, decodeFormat<64>(bytes));
+    return formatFlaw(decodeFormat<64>(bytes));
 }
 
 // Each flaw, and the well-formed format next to it. A constant format with any flaw does not

@@ -61,6 +61,9 @@ inline std::string describe(DecodedFormat format) {
             out += "end>";
             number(static_cast<std::int64_t>(d.reversionPoint));
             break;
+        case code::stop:
+            out += "stop";
+            break;
         default:
             out += '?';
             number(d.code);

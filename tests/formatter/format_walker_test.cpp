@@ -18,6 +18,7 @@ using testing::Bytes;
 using testing::expectWalks;
 using testing::Records;
 using testing::walk;
+using testing::walkByteCode;
 using testing::walkWith;
 
 TEST(FormatWalker, Parameters) {
@@ -198,25 +199,24 @@ private:
     std::size_t lastOuterGroup_ = 0;
 };
 
-// Decoding, and turning groups around one data descriptor into repeats, changes nothing a walk
-// does: every format that decodes faithfully walks as its byte code, whatever the number of
-// items.
+// Decoding, turning groups around one data descriptor into repeats and stretches from reversion
+// points into their own, changes nothing a walk does: every format walks as its byte code read
+// where it stands, whatever the number of items, flaws and all.
 TEST(FormatWalker, DecodedFormatsWalkAsTheirByteCode) {
     FormatMaker maker(31);
-    int faithful = 0;
+    int flawless = 0;
     for (int round = 0; round < 3000; ++round) {
         const Bytes bytes = maker.make();
         const auto decoded = decodeFormat<64>(bytes);
-        if (!decoded.faithful) {
-            continue;
+        if (decoded.firstFlaw() == FormatFlaw::none) {
+            ++flawless;
         }
-        ++faithful;
         for (int items = 0; items <= 24; items += 1 + round % 3) {
-            ASSERT_EQ(walkWith(decoded.format(), items), walkWith(Format(bytes), items))
+            ASSERT_EQ(walkWith(decoded.format(), items), walkByteCode(bytes, items))
                 << "round " << round << ", " << items << " items";
         }
     }
-    EXPECT_GT(faithful, 2000);
+    EXPECT_GT(flawless, 2000);
 }
 
 // A format the check finds no flaw in (constant_format.hpp) serves every item, and the first
@@ -230,7 +230,7 @@ TEST(FormatWalker, FormatsWithoutFlawsServeEveryItemInRecordsOfTheirLongestLengt
     for (int round = 0; round < 3000; ++round) {
         const Bytes bytes = maker.make();
         const auto decoded = decodeFormat<64>(bytes);
-        if (formatFlaw(bytes, decoded) != FormatFlaw::none) {
+        if (formatFlaw(decoded) != FormatFlaw::none) {
             continue;
         }
         ++sound;
@@ -272,6 +272,9 @@ TEST(FormatWalker, ArbitraryFormatsEndWithinTheirBounds) {
         for (auto& item : items) {
             item = pool[random() % pool.size()];
         }
+        ASSERT_EQ(walk(bytes, static_cast<int>(items.size())),
+                  walkByteCode(bytes, static_cast<int>(items.size())))
+            << "round " << round;
         Records sink;
         formatRecords(bytes, items, sink);
         ASSERT_GE(sink.records.size(), 1u);

@@ -8,16 +8,19 @@
 #include <gtest/gtest.h>
 
 #include "formatter/constant_format.hpp"
+#include "formatter/format_records.hpp"
 #include "formatter/format_walker.hpp"
 #include "formatter/record.hpp"
+#include "tests/formatter/byte_code_walker.hpp"
 #include "tests/formatter/records.hpp"
 
 namespace pelvor::testing {
 
-using formatter::BasicFormatWalker;
 using formatter::ConstantFormat;
 using formatter::DataEdit;
+using formatter::DecodedFormat;
 using formatter::Format;
+using formatter::FormatWalker;
 using formatter::Record;
 namespace code = formatter::code;
 
@@ -41,10 +44,10 @@ inline std::string describe(const DataEdit& e) {
 // Walks a format for `items` items as a statement does and logs what it is asked to do: each
 // data descriptor, the blanks owed in front of it ("2X"), each record completed on reversion
 // ("/"), a stop, and after finishing the blanks still owed ("|4X").
-template <class Descriptors> std::string walkWith(Descriptors format, int items) {
+template <class Walker, class Descriptors> std::string walkLog(Descriptors format, int items) {
     Record record;
     Records sink;
-    BasicFormatWalker<Descriptors> walker(format, record, sink);
+    Walker walker(format, record, sink);
     std::string log;
     auto put = [&log](const std::string& event) {
         if (!log.empty()) {
@@ -76,8 +79,23 @@ template <class Descriptors> std::string walkWith(Descriptors format, int items)
     return log;
 }
 
+// The formatter's walk of a decoding.
+inline std::string walkWith(DecodedFormat format, int items) {
+    return walkLog<FormatWalker>(format, items);
+}
+
+// The model's walk of the byte code where it stands (byte_code_walker.hpp).
+inline std::string walkByteCode(Format bytes, int items) {
+    return walkLog<ByteCodeWalker>(bytes, items);
+}
+
+// The formatter's walk of a byte code, decoded as a statement decodes one read at run time; it
+// must log what the model logs.
 inline std::string walk(const Bytes& bytes, int items) {
-    return walkWith(Format(bytes), items);
+    const auto decoded = formatter::decodeFormat<formatter::runTimeDescriptors>(bytes);
+    const std::string log = walkWith(decoded.format(), items);
+    EXPECT_EQ(log, walkByteCode(bytes, items)) << "the decoding and the byte code walk apart";
+    return log;
 }
 
 inline Bytes bytesOf(const ConstantFormat& f) {

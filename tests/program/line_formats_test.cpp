@@ -31,6 +31,7 @@ using testing::real;
 using testing::Records;
 using testing::text;
 using testing::walk;
+using testing::walkByteCode;
 using testing::walkWith;
 
 std::vector<std::string> render(Format format, const std::vector<OutputItem>& items) {
@@ -68,7 +69,7 @@ TEST(ConstantFormat, ProgramFormatsHaveNoFlawAndTheirRecordsTheirLength) {
     };
     for (const auto& [format, longest] : table) {
         EXPECT_EQ(longestRecord(format->decoded), longest);
-        EXPECT_EQ(formatFlaw(format->bytes, decodeFormat<16>(format->bytes)), FormatFlaw::none);
+        EXPECT_EQ(formatFlaw(decodeFormat<32>(format->bytes)), FormatFlaw::none);
     }
 }
 
@@ -86,12 +87,6 @@ TEST(DecodedFormat, ProgramFormats) {
     for (const auto& [format, decoded] : table) {
         EXPECT_EQ(describe(format->decoded), decoded);
     }
-}
-
-TEST(DecodedFormat, CountingDescriptors) {
-    EXPECT_EQ(descriptorCount(formats::iterationRow.bytes), 9u);
-    EXPECT_EQ(descriptorCount(Bytes{}), 0u);
-    EXPECT_EQ(descriptorCount(Bytes{0x46, 1, 0x46}), 1u);
 }
 
 TEST(FormatWalker, ProgramFormats) {
@@ -115,7 +110,7 @@ TEST(FormatWalker, ProgramFormatsDecodedWalkAsTheirByteCode) {
          {&formats::headingScreen, &formats::headingFile, &formats::startRow,
           &formats::iterationRow, &formats::solutionLine, &formats::errorLine}) {
         for (int items = 0; items <= 20; ++items) {
-            EXPECT_EQ(walkWith(f->decoded, items), walkWith(f->bytes, items))
+            EXPECT_EQ(walkWith(f->decoded, items), walkByteCode(f->bytes, items))
                 << walk(bytesOf(*f), 7) << ", " << items << " items";
         }
     }
