@@ -22,195 +22,246 @@ void asterisks(const DataEdit& edit, Record& record) {
     record.appendRepeated('*', atLeastZero(edit.w));
 }
 
-// The start of a field whose text is length characters long: its leading blanks and its sign;
-// or, when the text does not fit in w, w asterisks, and false.
-bool beginField(const DataEdit& edit, std::int64_t length, bool negative, Record& record) {
-    const std::int64_t w = atLeastZero(edit.w);
-    if (length > w) {
-        asterisks(edit, record);
-        return false;
-    }
-    record.appendRepeated(' ', w - length);
-    if (negative) {
-        record.append('-');
-    }
-    return true;
-}
-
-// Positions from to last (1-based, inclusive) of the digit string, positions past its end as
-// zeros; the zeros go in one run, so a huge d costs no more than the record's capacity.
-void appendDigits(const DigitString& r, std::int64_t from, std::int64_t last, Record& record) {
-    const std::int64_t lastOwn = std::min<std::int64_t>(last, r.count);
-    if (from <= lastOwn) {
-        record.append(std::string_view(r.digits.data() + (from - 1),
-                                       static_cast<std::size_t>(lastOwn - from + 1)));
-    }
-    record.appendRepeated('0', last - std::max(from - 1, lastOwn));
-}
-
-// The layout of Ew.dEe for an exponent of exponentDigits digits. The letter E makes way for one
-// more exponent digit; past that the field cannot hold it.
-struct ExponentLayout {
-    bool fits;                // false: the field is w asterisks
-    bool letter;              // whether the letter E is shown
-    std::int64_t shownDigits; // the exponent's digits, leading zeros included
-    std::int64_t length;      // of the whole text: sign, point, d digits and the exponent
-};
-
-ExponentLayout exponentLayout(bool negative, std::int64_t d, std::int64_t e,
-                              std::int64_t exponentDigits) {
-    const bool letter = exponentDigits <= e;
-    const std::int64_t shownDigits = letter ? e : e + 1;
-    return {exponentDigits <= e + 1, letter, shownDigits,
-            (negative ? 1 : 0) + 1 + d + (letter ? 1 : 0) + 1 + shownDigits};
-}
-
-// F from the digit string: any finite value, any width, cut at the record's capacity. No value
-// the program prints comes this way.
-[[gnu::cold]] void fixedFromDigitString(double value, const DataEdit& edit, Record& record) {
-    const std::int64_t d = atLeastZero(edit.d);
-    DigitString r = digitString(value);
-
-    // i digits stand before the point (when positive) and n digits are shown in all.
-    std::int64_t i = r.exponent;
-    std::int64_t n = 0;
-    if (i < -d) {
-        // Not even the last place after the point is reached: the value shows as zero.
-        r.count = 0;
-        r.negative = false;
-        i = -d;
-    } else {
-        n = i + d;
-        if (roundDigits(r, std::min<std::int64_t>(n, DigitString::maxDigits))) {
-            ++i;
-            ++n;
+// Where a field's text goes: straight into the record's buffer, or appended to the record and
+// cut at its capacity. The layouts write through either the same way, left to right.
+class InBuffer {
+public:
+    explicit InBuffer(char* next) : next_(next) {}
+    [[gnu::always_inline]] void put(char c) { *next_++ = c; }
+    void put(const char* chars, std::int64_t n) { next_ = std::copy_n(chars, n, next_); }
+    // The runs of a field the program shows are a zero or two: no call for them.
+    [[gnu::always_inline]] void repeat(char c, std::int64_t n) {
+        for (; n > 0; --n) {
+            *next_++ = c;
         }
     }
-    const bool zeroBeforePoint = i == 0 && n == 0;
-    const std::int64_t length =
-        (r.negative ? 1 : 0) + std::max<std::int64_t>(i, 0) + (zeroBeforePoint ? 1 : 0) + 1 + d;
-    if (!beginField(edit, length, r.negative, record)) {
-        return;
+    // The count lowest digits of value, leading zeros included (integer_digits.hpp).
+    [[gnu::always_inline]] void putInteger(std::uint32_t value, std::int64_t count) {
+        next_ += count;
+        digitsBackwards(value, count, next_);
     }
-    if (i > 0) {
-        appendDigits(r, 1, i, record);
-    }
-    if (zeroBeforePoint) {
-        record.append('0');
-    }
-    record.append('.');
-    if (i < 0) {
-        record.appendRepeated('0', -i);
-        appendDigits(r, 1, n, record);
-    } else {
-        appendDigits(r, i + 1, n, record);
-    }
-}
 
-// E from the digit string: any finite value, any parameters, cut at the record's capacity.
-[[gnu::cold]] void exponentFromDigitString(double value, const DataEdit& edit, Record& record) {
-    const std::int64_t d = atLeastZero(edit.d);
-    const std::int64_t e = atLeastZero(edit.e);
-    DigitString r = digitString(value);
-    roundDigits(r, d);
+private:
+    char* next_;
+};
 
-    std::array<char, 4> exponentText{};
-    const auto exponentDigits =
-        std::to_chars(exponentText.data(), exponentText.data() + exponentText.size(),
-                      std::abs(r.exponent))
-            .ptr -
-        exponentText.data();
-    const ExponentLayout layout = exponentLayout(r.negative, d, e, exponentDigits);
-    if (!layout.fits) {
-        asterisks(edit, record);
-        return;
+class Appended {
+public:
+    explicit Appended(Record& record) : record_(record) {}
+    void put(char c) { record_.append(c); }
+    void put(const char* chars, std::int64_t n) {
+        record_.append(std::string_view(chars, static_cast<std::size_t>(n)));
     }
-    if (!beginField(edit, layout.length, r.negative, record)) {
-        return;
+    void repeat(char c, std::int64_t n) { record_.appendRepeated(c, n); }
+    // count is at most 10 here: the digits of a 32-bit value and the exponent's.
+    void putInteger(std::uint32_t value, std::int64_t count) {
+        std::array<char, 10> digits{};
+        digitsBackwards(value, count, digits.data() + count);
+        put(digits.data(), count);
     }
-    record.append('.');
-    appendDigits(r, 1, d, record);
-    if (layout.letter) {
-        record.append('E');
-    }
-    record.append(r.exponent < 0 ? '-' : '+');
-    record.appendRepeated('0', layout.shownDigits - exponentDigits);
-    record.append(std::string_view(exponentText.data(), static_cast<std::size_t>(exponentDigits)));
-}
 
-// The digits of an F or E field as one rounded integer (scaled_integer.hpp), written right to
-// left straight into the record. Each declines, leaving the record as it was, when the value or
-// the parameters lie outside that integer's range or the field does not fit whole in the
-// record; the field is then made from the digit string.
+private:
+    Record& record_;
+};
+
+// The digits of an F or E field come from one of two sources, and each field is laid out once
+// from either (fixedField, exponentField): the value as 0.d1 d2 ... x 10^exponent, rounded for
+// the field, positions past its digits zeros.
+//   - The exact source is the value's 16-digit string (digit_string.hpp), rounded on the string:
+//     any finite value.
+//   - The fast source is the value rounded to integers by exact integer arithmetic
+//     (scaled_integer.hpp), whose digits are written straight from them: every value the program
+//     shows comes this way. It takes only values and parameters for which it gives the digits
+//     the string would, and declines any other.
+
+struct StringDigits {
+    const DigitString& r;
+
+    std::int64_t exponent() const { return r.exponent; }
+    bool negative() const { return r.negative; }
+    // Positions from to last (1-based, inclusive), positions past the string as zeros; the zeros
+    // go in one run, so a huge d costs no more than the record's capacity.
+    template <class Text> void put(Text& text, std::int64_t from, std::int64_t last) const {
+        const std::int64_t lastOwn = std::min<std::int64_t>(last, r.count);
+        if (from <= lastOwn) {
+            text.put(r.digits.data() + (from - 1), lastOwn - from + 1);
+        }
+        text.repeat('0', last - std::max(from - 1, lastOwn));
+    }
+};
 
 // The digits before and after the point of F, and E's mantissa, are written from 32-bit values:
 // nine digits at most each.
-constexpr std::int64_t maxInPlaceDigits = 9;
-constexpr std::uint64_t inPlaceLimit = powersOfTen[maxInPlaceDigits];
+constexpr std::int64_t maxFastDigits = 9;
+constexpr std::uint64_t fastLimit = powersOfTen[maxFastDigits];
 
-bool fixedInPlace(double value, std::int64_t w, std::int64_t d, Record& record) {
+// F's digits as the whole part and the d places after the point: exponent() digits before the
+// point (none for a whole part of 0), so the layout asks for positions 1 to exponent() and
+// exponent() + 1 to exponent() + d, and nothing else.
+struct FixedInteger {
+    std::uint32_t whole = 0;
+    std::int64_t wholeDigits = 0;
+    std::uint32_t places = 0;
+    bool minus = false;
+
+    std::int64_t exponent() const { return wholeDigits; }
+    bool negative() const { return minus; }
+    template <class Text>
+    [[gnu::always_inline]] void put(Text& text, std::int64_t from, std::int64_t last) const {
+        if (from <= wholeDigits) {
+            text.putInteger(whole, last);
+        } else {
+            text.putInteger(places, last - from + 1);
+        }
+    }
+};
+
+bool fastFixed(double value, std::int64_t d, FixedInteger& digits) {
     std::uint64_t rounded = 0;
-    if (d > maxInPlaceDigits || !roundToPlaces(std::fabs(value), static_cast<int>(d), rounded)) {
+    if (d > maxFastDigits || !roundToPlaces(std::fabs(value), static_cast<int>(d), rounded)) {
         return false;
     }
     const std::uint64_t power = powersOfTen[static_cast<std::size_t>(d)];
     const std::uint64_t whole = rounded / power;
-    if (whole >= inPlaceLimit) {
+    if (whole >= fastLimit) {
         return false;
     }
-    const bool negative = std::signbit(value) && rounded != 0;
-    // No zero before the point, except that "0." shows a value of no decimals rounded to 0.
-    const std::int64_t wholeDigits = whole != 0 ? digitCount(whole) : (d == 0 ? 1 : 0);
-    const std::int64_t length = (negative ? 1 : 0) + wholeDigits + 1 + d;
-
-    char* const field = record.claim(static_cast<std::size_t>(w));
-    if (field == nullptr) {
-        return false;
-    }
-    if (length > w) {
-        std::fill_n(field, w, '*');
-        return true;
-    }
-    char* first = digitsBackwards(static_cast<std::uint32_t>(rounded % power), d, field + w);
-    *--first = '.';
-    first = digitsBackwards(static_cast<std::uint32_t>(whole), wholeDigits, first);
-    if (negative) {
-        *--first = '-';
-    }
+    digits = {static_cast<std::uint32_t>(whole), digitCount(whole),
+              static_cast<std::uint32_t>(rounded % power), std::signbit(value) && rounded != 0};
     return true;
 }
 
-bool exponentInPlace(double value, std::int64_t w, std::int64_t d, std::int64_t e, Record& record) {
+// F's digits from the string, rounded to d places. A value that reaches not even the last place
+// shows no digit, and no sign.
+DigitString exactFixed(double value, std::int64_t d) {
+    DigitString r = digitString(value);
+    if (r.exponent < -d) {
+        r.count = 0;
+        r.negative = false;
+        r.exponent = static_cast<int>(-d);
+    } else {
+        roundDigits(r, std::min<std::int64_t>(r.exponent + d, DigitString::maxDigits));
+    }
+    return r;
+}
+
+// E's mantissa: its d digits, 10^(d-1) <= mantissa < 10^d, and the exponent.
+struct MantissaInteger {
+    std::uint32_t mantissa = 0;
+    int p = 0;
+    bool minus = false;
+
+    std::int64_t exponent() const { return p; }
+    bool negative() const { return minus; }
+    // The layout asks for positions 1 to d.
+    template <class Text>
+    [[gnu::always_inline]] void put(Text& text, std::int64_t /*from*/, std::int64_t last) const {
+        text.putInteger(mantissa, last);
+    }
+};
+
+bool fastExponent(double value, std::int64_t d, MantissaInteger& digits) {
     std::uint64_t rounded = 0;
     int p = 0;
-    if (d < 1 || d > maxInPlaceDigits ||
+    if (d < 1 || d > maxFastDigits ||
         !roundToDigits(std::fabs(value), static_cast<int>(d), rounded, p)) {
         return false;
     }
-    // The value is not zero, so it shows a digit and keeps its sign; p has at most two digits.
-    const bool negative = std::signbit(value);
-    const auto magnitude = static_cast<std::uint32_t>(std::abs(p));
-    const ExponentLayout layout = exponentLayout(negative, d, e, magnitude >= 10 ? 2 : 1);
-
-    char* const field = record.claim(static_cast<std::size_t>(w));
-    if (field == nullptr) {
-        return false;
-    }
-    if (!layout.fits || layout.length > w) {
-        std::fill_n(field, w, '*');
-        return true;
-    }
-    char* first = digitsBackwards(magnitude, layout.shownDigits, field + w);
-    *--first = p < 0 ? '-' : '+';
-    if (layout.letter) {
-        *--first = 'E';
-    }
-    first = digitsBackwards(static_cast<std::uint32_t>(rounded), d, first);
-    *--first = '.';
-    if (negative) {
-        *--first = '-';
-    }
+    // The value is not zero, so it shows a digit and keeps its sign.
+    digits = {static_cast<std::uint32_t>(rounded), p, std::signbit(value)};
     return true;
+}
+
+DigitString exactExponent(double value, std::int64_t d) {
+    DigitString r = digitString(value);
+    roundDigits(r, d);
+    return r;
+}
+
+// A field of w characters whose text is length characters long, written by writeText: w - length
+// blanks and the text, or w asterisks when the text does not fit.
+template <class WriteText>
+[[gnu::always_inline]] inline void putField(std::int64_t w, std::int64_t length, Record& record,
+                                            const WriteText& writeText) {
+    if (length > w) {
+        record.appendRepeated('*', w);
+        return;
+    }
+    if (char* const field = record.claim(static_cast<std::size_t>(w))) {
+        InBuffer text(field + (w - length));
+        writeText(text);
+        return;
+    }
+    record.appendRepeated(' ', w - length);
+    Appended text(record);
+    writeText(text);
+}
+
+// Fw.d: the sign, i digits before the point (when i > 0), "0" only when nothing else shows
+// before or after the point (d = 0), the point, -i zeros (when i < 0) and the rest of the
+// n = i + d digits.
+template <class Digits>
+[[gnu::always_inline]] inline void fixedField(const Digits& digits, std::int64_t w, std::int64_t d,
+                                              Record& record) {
+    const std::int64_t i = digits.exponent();
+    const std::int64_t n = i + d;
+    const bool negative = digits.negative();
+    const bool zeroBeforePoint = i == 0 && n == 0;
+    const std::int64_t length =
+        (negative ? 1 : 0) + std::max<std::int64_t>(i, 0) + (zeroBeforePoint ? 1 : 0) + 1 + d;
+    putField(
+        w, length, record, [&](auto& text) __attribute__((always_inline)) {
+            if (negative) {
+                text.put('-');
+            }
+            if (i > 0) {
+                digits.put(text, 1, i);
+            }
+            if (zeroBeforePoint) {
+                text.put('0');
+            }
+            text.put('.');
+            if (i < 0) {
+                text.repeat('0', -i);
+                digits.put(text, 1, n);
+            } else {
+                digits.put(text, i + 1, n);
+            }
+        });
+}
+
+// Ew.dEe: the sign, the point, d digits, then the exponent with its sign and at least e digits
+// after "E". The letter E makes way for one more exponent digit; past that the field cannot hold
+// it.
+template <class Digits>
+[[gnu::always_inline]] inline void exponentField(const Digits& digits, std::int64_t w,
+                                                 std::int64_t d, std::int64_t e, Record& record) {
+    const std::int64_t p = digits.exponent();
+    const auto magnitude = static_cast<std::uint32_t>(p < 0 ? -p : p);
+    // The exponent of a finite double lies from -323 to 309.
+    const std::int64_t exponentDigits = magnitude < 10 ? 1 : magnitude < 100 ? 2 : 3;
+    if (exponentDigits > e + 1) {
+        record.appendRepeated('*', w);
+        return;
+    }
+    const bool negative = digits.negative();
+    const bool letter = exponentDigits <= e;
+    const std::int64_t shownDigits = letter ? e : e + 1;
+    const std::int64_t length = (negative ? 1 : 0) + 1 + d + (letter ? 1 : 0) + 1 + shownDigits;
+    putField(
+        w, length, record, [&](auto& text) __attribute__((always_inline)) {
+            if (negative) {
+                text.put('-');
+            }
+            text.put('.');
+            digits.put(text, 1, d);
+            if (letter) {
+                text.put('E');
+            }
+            text.put(p < 0 ? '-' : '+');
+            text.repeat('0', shownDigits - exponentDigits);
+            text.putInteger(magnitude, exponentDigits);
+        });
 }
 
 } // namespace
@@ -257,19 +308,29 @@ void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
 }
 
 void editFixed(double value, const DataEdit& edit, Record& record) {
+    const std::int64_t w = atLeastZero(edit.w);
+    const std::int64_t d = atLeastZero(edit.d);
+    FixedInteger fast;
     if (!std::isfinite(value)) {
-        asterisks(edit, record);
-    } else if (!fixedInPlace(value, atLeastZero(edit.w), atLeastZero(edit.d), record)) {
-        fixedFromDigitString(value, edit, record);
+        record.appendRepeated('*', w);
+    } else if (fastFixed(value, d, fast)) {
+        fixedField(fast, w, d, record);
+    } else {
+        fixedField(StringDigits{exactFixed(value, d)}, w, d, record);
     }
 }
 
 void editExponent(double value, const DataEdit& edit, Record& record) {
+    const std::int64_t w = atLeastZero(edit.w);
+    const std::int64_t d = atLeastZero(edit.d);
+    const std::int64_t e = atLeastZero(edit.e);
+    MantissaInteger fast;
     if (!std::isfinite(value)) {
-        asterisks(edit, record);
-    } else if (!exponentInPlace(value, atLeastZero(edit.w), atLeastZero(edit.d),
-                                atLeastZero(edit.e), record)) {
-        exponentFromDigitString(value, edit, record);
+        record.appendRepeated('*', w);
+    } else if (fastExponent(value, d, fast)) {
+        exponentField(fast, w, d, e, record);
+    } else {
+        exponentField(StringDigits{exactExponent(value, d)}, w, d, e, record);
     }
 }
 
