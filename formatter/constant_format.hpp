@@ -73,9 +73,10 @@ constexpr std::uint64_t atLeastZero(std::int32_t n) {
 }
 
 // The columns of one stretch of the decoding, from `start` to its end or stop, every group with
-// all its passes. Not a walk: the decoder has already decided the stretch's structure (its groups
-// balance, none deeper than a walk holds), and only the widths are summed, by multiplying, which
-// a walk item by item could not do for 2147483647(2147483647A0) in any time.
+// all its passes. Not a walk: the decoder has already decided the stretch's structure (no )
+// without its group, none deeper than a walk holds, one still open at the end closed there), and
+// only the widths are summed, by multiplying, which a walk item by item could not do for
+// 2147483647(2147483647A0) in any time.
 constexpr Columns stretchColumns(DecodedFormat format, std::size_t start) {
     std::array<Columns, maxGroupDepth + 1> open{};
     std::array<std::uint64_t, maxGroupDepth + 1> passes{};
