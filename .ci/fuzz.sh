@@ -27,7 +27,7 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:strict_string_checks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 mkdir -p "$build/artifacts"
 failed=0
-for target in reply_reader_fuzz field_editors_fuzz; do
+for target in reply_reader_fuzz field_editors_fuzz format_walk_fuzz; do
     # New inputs go into a scratch corpus, read first; the committed one is only read.
     work=$build/corpus/$target
     rm -rf "$work"

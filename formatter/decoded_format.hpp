@@ -157,6 +157,7 @@ template <std::size_t N> struct DecodedDescriptors {
     std::array<Descriptor, N> descriptors{};
     std::size_t count = 0;
     std::uint32_t flaws = 0; // bit k set: FormatFlaw k
+    bool full = false;       // the byte code needs more than N descriptors: it stops at the last
 
     constexpr DecodedFormat format() const { return DecodedFormat({descriptors.data(), count}); }
 
@@ -220,6 +221,7 @@ private:
             return true;
         }
         if (out_.count + 1 >= N) {
+            out_.full = true;
             putStop(FormatFlaw::undecodable);
             return false;
         }
@@ -258,6 +260,7 @@ private:
         following_ = false;
         for (std::size_t j = followFrom_; j < followFrom_ + followed_; ++j) {
             if (out_.count + 1 >= N) {
+                out_.full = true;
                 flag(FormatFlaw::undecodable);
                 break;
             }
@@ -346,6 +349,7 @@ private:
         std::size_t index = out_.count;
         if (out_.count == N) {
             // No room for another stretch: the last place holds a stop.
+            out_.full = true;
             flag(FormatFlaw::undecodable);
             index = N - 1;
         } else {

@@ -152,6 +152,33 @@ FIELDS = {
 }
 
 
+# A statement's item count, then its byte code: the program's six formats with their own items
+# and with enough to revert, and byte codes a walk must stop in.
+def walk_seed(items, code):
+    return bytes([items]) + bytes(code)
+
+
+WALKS = {
+    "heading_screen": walk_seed(7, [0x46, 0x03, 0x2E, 0x06, 0x5D, 0x04, 0x46, 0x05, 0x5D, 0x04,
+                                    0x1A, 0x1E, 0x0A, 0x00]),
+    "heading_file": walk_seed(7, [0x46, 0x03, 0x2E, 0x06, 0x46, 0x09, 0x5D, 0x04, 0x1A, 0x1E,
+                                  0x08, 0x00]),
+    "start_row_reverting": walk_seed(13, [0x48, 0x03, 0x5D, 0x02, 0x2E, 0x04, 0x8B, 0x0C, 0x08,
+                                          0x1A, 0x1E, 0x07, 0x00]),
+    "iteration_row": walk_seed(7, [0x48, 0x03, 0x5D, 0x02, 0x2E, 0x04, 0x8B, 0x0C, 0x08, 0x1A,
+                                   0x2E, 0x02, 0x8A, 0x0D, 0x05, 0x1A, 0x1E, 0x07, 0x00]),
+    "solution_line": walk_seed(4, [0x46, 0x03, 0x48, 0x01, 0x46, 0x02, 0x8B, 0x0B, 0x08, 0x1E,
+                                   0x0A, 0x00]),
+    "error_line": walk_seed(2, [0x46, 0x0F, 0x8A, 0x0C, 0x06, 0x1E, 0x06, 0x00]),
+    "reversion_within_a_group": walk_seed(9, [0x46, 1, 0x2E, 2, 0x46, 1, 0x46, 2, 0x1A, 0x1E,
+                                              4, 0]),
+    "reversion_to_no_data": walk_seed(5, [0x46, 1, 0x2E, 2, 0x5D, 1, 0x1A, 0x1E, 6, 0]),
+    "reversion_within_a_descriptor": walk_seed(5, [0x46, 1, 0x1E, 2, 0]),
+    "unknown_code": walk_seed(3, [0x46, 1, 0x07, 0x46, 1]),
+    "cut_in_a_parameter": walk_seed(2, [0x46, 0x7F, 0x01]),
+}
+
+
 def write(target, seeds):
     directory = os.path.join(HERE, "corpus", target)
     shutil.rmtree(directory, ignore_errors=True)
@@ -164,3 +191,4 @@ def write(target, seeds):
 if __name__ == "__main__":
     write("reply_reader_fuzz", REPLIES)
     write("field_editors_fuzz", FIELDS)
+    write("format_walk_fuzz", WALKS)

@@ -100,11 +100,15 @@ TEST(DecodedFormat, MalformedByteCodesDecodeIntoStops) {
     EXPECT_EQ(decodeFormat<4>(three).firstFlaw(), FormatFlaw::none);
     EXPECT_EQ(describe(decodeFormat<3>(three).format()), "A1 A1 stop");
     EXPECT_EQ(decodeFormat<3>(three).firstFlaw(), FormatFlaw::undecodable);
+    EXPECT_FALSE(decodeFormat<4>(three).full);
+    EXPECT_TRUE(decodeFormat<3>(three).full);
     // A stretch of its own from a reversion point, with no room left to copy it out.
     const Bytes withinGroup{0x46, 1, 0x2E, 2, 0x46, 1, 0x46, 2, 0x1A, 0x1E, 4, 0};
     EXPECT_EQ(describe(decodeFormat<8>(withinGroup).format()), "A1 2( A1 A2 ) end>6 A2 stop");
     EXPECT_EQ(describe(decodeFormat<7>(withinGroup).format()), "A1 2( A1 A2 ) end>6 stop");
     EXPECT_EQ(decodeFormat<7>(withinGroup).firstFlaw(), FormatFlaw::undecodable);
+    EXPECT_FALSE(decodeFormat<8>(withinGroup).full);
+    EXPECT_TRUE(decodeFormat<7>(withinGroup).full);
 }
 
 } // namespace
