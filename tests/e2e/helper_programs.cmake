@@ -20,7 +20,5 @@ add_library(pelvor_lower_nofile MODULE ${CMAKE_CURRENT_LIST_DIR}/lower_nofile.cp
 target_link_libraries(pelvor_lower_nofile PRIVATE pelvor_flags)
 target_compile_options(pelvor_lower_nofile PRIVATE -fno-sanitize=all)
 target_link_options(pelvor_lower_nofile PRIVATE -fno-sanitize=all)
-# The tests are registered after this file is read: their environment is extended at the end of
-# the directory.
-cmake_language(DEFER CALL set_property TEST e2e.test_report_faults APPEND PROPERTY ENVIRONMENT
-               "PELVOR_NOFILE_PRELOAD=$<TARGET_FILE:pelvor_lower_nofile>")
+set_property(TEST ${e2e_tests_of_test_report_faults} APPEND PROPERTY ENVIRONMENT
+             "PELVOR_NOFILE_PRELOAD=$<TARGET_FILE:pelvor_lower_nofile>")
