@@ -4,7 +4,7 @@
 # The release binary is fully static, and memcheck cannot see the allocator of a static binary: it
 # would report "0 allocs" whatever the program did. So the check runs on a build of its own that
 # links the C library dynamically, where memcheck replaces malloc and counts every call. The C++
-# run-time is linked statically into it (-static-libstdc++ -static-libgcc): a shared libstdc++
+# run-time is linked statically into it (PELVOR_STATIC_CXX_RUNTIME, as in the package): a shared libstdc++
 # allocates its emergency exception pool (72,704 bytes here) in its own initialiser, before main,
 # whether or not the program uses it; linked statically, only the parts the program references come
 # in, and the program, built without exceptions, references none of the pool. What is counted is
@@ -21,8 +21,7 @@ command -v valgrind >/dev/null || {
 }
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELVOR_WARNINGS_AS_ERRORS=ON \
-    -DPELVOR_BUILD_TESTS=OFF -DPELVOR_STATIC=OFF \
-    "-DCMAKE_EXE_LINKER_FLAGS=-static-libstdc++ -static-libgcc" >/dev/null
+    -DPELVOR_BUILD_TESTS=OFF -DPELVOR_STATIC=OFF -DPELVOR_STATIC_CXX_RUNTIME=ON >/dev/null
 cmake --build "$build" --target pelvor -j 8 >/dev/null
 bin=$build/pelvor
 
