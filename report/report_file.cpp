@@ -39,34 +39,11 @@ struct ReportUnit {
 ReportUnit unit;
 
 [[noreturn]] void failOpen(IoStatus status) {
-    IoError code = IoError::invalidRequest;
-    switch (status) {
-    case IoStatus::accessDenied:
-        code = IoError::accessDenied;
-        break;
-    case IoStatus::noHandle:
-        code = IoError::noHandle;
-        break;
-    case IoStatus::notFound:
-        code = IoError::fileNotFound;
-        break;
-    case IoStatus::alreadyExists:
-        code = IoError::alreadyExists;
-        break;
-    case IoStatus::noMemory:
-        code = IoError::noMemory;
-        break;
-    case IoStatus::diskFull:
-        code = IoError::diskFull;
-        break;
-    default:
-        break;
-    }
-    runtime::reportIoError(code, reportFileName);
+    runtime::reportIoFailure(runtime::IoOperation::open, status, reportFileName);
 }
 
 [[noreturn]] void failWrite(IoStatus status) {
-    runtime::reportWriteFailure(status, reportFileName);
+    runtime::reportIoFailure(runtime::IoOperation::write, status, reportFileName);
 }
 
 // A block's write failed: what the record being stored still had to give goes with the block.

@@ -48,7 +48,7 @@ void put(std::string_view bytes) {
     if (runtime::terminationSignalTaken() != 0) {
         return;
     }
-    runtime::reportWriteFailure(status, consoleName);
+    runtime::reportIoFailure(runtime::IoOperation::write, status, consoleName);
 }
 
 } // namespace

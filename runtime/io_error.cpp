@@ -98,14 +98,33 @@ std::size_t formatIoErrorReport(IoError code, std::string_view unitName, char* o
     return report.used();
 }
 
-void reportWriteFailure(platform::IoStatus status, std::string_view unitName) {
-    IoError code = IoError::writeFailed;
-    if (status == platform::IoStatus::diskFull) {
-        code = IoError::diskFull;
-    } else if (status == platform::IoStatus::accessDenied) {
-        code = IoError::writeAccessDenied;
+IoError ioErrorFor(IoOperation operation, platform::IoStatus status) {
+    using platform::IoStatus;
+    struct Row {
+        IoStatus status;
+        IoError atOpen;
+        IoError atWrite;
+    };
+    static constexpr std::array<Row, 8> table{{
+        {IoStatus::invalidRequest, IoError::invalidRequest, IoError::writeFailed},
+        {IoStatus::accessDenied, IoError::accessDenied, IoError::writeAccessDenied},
+        {IoStatus::alreadyExists, IoError::alreadyExists, IoError::writeFailed},
+        {IoStatus::notFound, IoError::fileNotFound, IoError::writeFailed},
+        {IoStatus::noHandle, IoError::noHandle, IoError::writeFailed},
+        {IoStatus::diskFull, IoError::diskFull, IoError::diskFull},
+        {IoStatus::noMemory, IoError::noMemory, IoError::writeFailed},
+        {IoStatus::failed, IoError::invalidRequest, IoError::writeFailed},
+    }};
+    for (const Row& row : table) {
+        if (row.status == status) {
+            return operation == IoOperation::open ? row.atOpen : row.atWrite;
+        }
     }
-    reportIoError(code, unitName);
+    return operation == IoOperation::open ? IoError::invalidRequest : IoError::writeFailed;
+}
+
+void reportIoFailure(IoOperation operation, platform::IoStatus status, std::string_view unitName) {
+    reportIoError(ioErrorFor(operation, status), unitName);
 }
 
 void reportIoError(IoError code, std::string_view unitName) {

@@ -27,9 +27,18 @@ enum class IoError {
 // unitName is "pelvor.doc" for the report file and "CON" for the console.
 [[noreturn]] void reportIoError(IoError code, std::string_view unitName);
 
-// A failed write or close of a unit, by how the platform says it failed: access denied, disk full
-// or any other failure. Reports it as reportIoError does.
-[[noreturn]] void reportWriteFailure(platform::IoStatus status, std::string_view unitName);
+// What the unit was doing when the platform call failed: being opened, or written (a write, a
+// cut or the close's last write). The same status is another report in each.
+enum class IoOperation { open, write };
+
+// The report for a failed platform call, by what the unit was doing and how the call failed:
+// ioErrorFor(open, accessDenied) is F6414, ioErrorFor(write, accessDenied) F6421; a status the
+// operation has no report of its own for is F6412 at the open and F6423 at a write.
+IoError ioErrorFor(IoOperation operation, platform::IoStatus status);
+
+// Reports a failed platform call with the report ioErrorFor gives, as reportIoError does.
+[[noreturn]] void reportIoFailure(IoOperation operation, platform::IoStatus status,
+                                  std::string_view unitName);
 
 // The report's bytes, without writing them: for tests and for the report itself.
 // Returns the number of bytes stored into out (at most out's size).

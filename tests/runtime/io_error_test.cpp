@@ -28,6 +28,28 @@ constexpr IoError allNumbers[] = {
     IoError::endOfInput,     IoError::noMemory,
 };
 
+// Every status the platform can give, and the report it is at the open and at a write: the one
+// table the report file and the screen both go by.
+TEST(Mapping, EveryPlatformStatusHasItsReportAtTheOpenAndAtAWrite) {
+    using platform::IoStatus;
+    struct Case {
+        IoStatus status;
+        int atOpen;
+        int atWrite;
+    };
+    constexpr Case cases[] = {
+        {IoStatus::invalidRequest, 6412, 6423}, {IoStatus::accessDenied, 6414, 6421},
+        {IoStatus::alreadyExists, 6415, 6423},  {IoStatus::notFound, 6416, 6423},
+        {IoStatus::noHandle, 6417, 6423},       {IoStatus::diskFull, 6422, 6422},
+        {IoStatus::noMemory, 6700, 6423},       {IoStatus::failed, 6412, 6423},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.status));
+        EXPECT_EQ(static_cast<int>(ioErrorFor(IoOperation::open, c.status)), c.atOpen);
+        EXPECT_EQ(static_cast<int>(ioErrorFor(IoOperation::write, c.status)), c.atWrite);
+    }
+}
+
 std::string formatted(IoError code, std::string_view unit, Statement statement) {
     currentStatement = statement;
     std::array<char, 512> out{};
