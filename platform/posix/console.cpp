@@ -2,13 +2,13 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "platform/posix/hangup.hpp"
+#include "platform/posix/poll_wait.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace pelvor::platform {
@@ -23,12 +23,6 @@ bool returnsWithNothing(int fd) {
     return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0 && mode.c_cc[VMIN] == 0;
 }
 
-// Sleeps until fd has something to deliver or has hung up; false when the wait itself failed.
-bool waitForInput(int fd) {
-    pollfd wait{fd, POLLIN, 0};
-    return ::poll(&wait, 1, -1) >= 0 || errno == EINTR;
-}
-
 } // namespace
 
 namespace posix {
@@ -38,8 +32,7 @@ bool hungUp(int fd) {
     if (::fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) {
         return false; // a pipe whose writer has gone reports a hang-up too, and is no terminal
     }
-    pollfd now{fd, POLLIN, 0};
-    return ::poll(&now, 1, 0) == 1 && (now.revents & POLLHUP) != 0;
+    return (posix::readyNow(fd, POLLIN) & POLLHUP) != 0;
 }
 
 } // namespace posix
@@ -106,7 +99,7 @@ long readStandardInput(std::span<char> buffer) {
             continue;
         }
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!waitForInput(STDIN_FILENO)) {
+            if (!posix::waitUntilReady(STDIN_FILENO, POLLIN)) {
                 return -1;
             }
             continue;
@@ -118,7 +111,7 @@ long readStandardInput(std::span<char> buffer) {
             return got < 0 ? -1 : 0;
         }
         if (got == 0 && returnsWithNothing(STDIN_FILENO)) {
-            if (!waitForInput(STDIN_FILENO)) {
+            if (!posix::waitUntilReady(STDIN_FILENO, POLLIN)) {
                 return -1;
             }
             continue;

@@ -7,11 +7,11 @@
 
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
 #include <string_view>
 #include <unistd.h>
 
 #include "platform/posix/errno_status.hpp"
+#include "platform/posix/poll_wait.hpp"
 
 namespace pelvor::platform::posix {
 
@@ -20,8 +20,7 @@ inline volatile std::sig_atomic_t waitForRoom = 1;
 // True when a write to fd can go on without waiting: a regular file or the null device always,
 // a pipe with room, a terminal whose output is not stopped.
 inline bool roomNow(int fd) {
-    pollfd now{fd, POLLOUT, 0};
-    return ::poll(&now, 1, 0) == 1 && (now.revents & POLLOUT) != 0;
+    return (readyNow(fd, POLLOUT) & POLLOUT) != 0;
 }
 
 inline IoStatus writeAll(int fd, std::string_view bytes) {
@@ -37,8 +36,7 @@ inline IoStatus writeAll(int fd, std::string_view bytes) {
                 continue;
             }
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd wait{fd, POLLOUT, 0};
-                if (waitForRoom != 0 && ::poll(&wait, 1, -1) < 0 && errno != EINTR) {
+                if (waitForRoom != 0 && !waitUntilReady(fd, POLLOUT)) {
                     return IoStatus::failed;
                 }
                 continue;
