@@ -68,10 +68,6 @@ constexpr Columns repeated(Columns once, std::uint64_t times) {
             once.toLastField == 0 ? 0 : saturatingSum(before, once.toLastField)};
 }
 
-constexpr std::uint64_t atLeastZero(std::int32_t n) {
-    return n < 0 ? 0 : static_cast<std::uint64_t>(n);
-}
-
 // The columns of one stretch of the decoding, from `start` to its end or stop, every group with
 // all its passes. Not a walk: the decoder has already decided the stretch's structure (no )
 // without its group, none deeper than a walk holds, one still open at the end closed there), and
@@ -84,7 +80,7 @@ constexpr Columns stretchColumns(DecodedFormat format, std::size_t start) {
     for (std::size_t k = start; k < format.size(); ++k) {
         const Descriptor& d = format[k];
         const auto repeat = static_cast<std::uint64_t>(std::max<std::int64_t>(d.repeat, 1));
-        const std::uint64_t w = atLeastZero(d.parameters[0]);
+        const auto w = static_cast<std::uint64_t>(atLeastZero(d.parameters[0]));
         switch (d.code) {
         case code::A:
         case code::I:

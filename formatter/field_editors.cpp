@@ -14,10 +14,6 @@ namespace pelvor::formatter {
 
 namespace {
 
-std::int64_t atLeastZero(std::int32_t parameter) {
-    return std::max<std::int32_t>(parameter, 0);
-}
-
 void asterisks(const DataEdit& edit, Record& record) {
     record.appendRepeated('*', atLeastZero(edit.w));
 }

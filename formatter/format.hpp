@@ -30,4 +30,10 @@ inline constexpr std::uint8_t X = 0x1D;
 inline constexpr std::uint8_t end = 0x1E;
 } // namespace code
 
+// A descriptor's count, width or digit parameter as a length: a negative one (which only a byte
+// code read at run time can carry) counts as 0.
+constexpr std::int64_t atLeastZero(std::int32_t parameter) {
+    return parameter < 0 ? 0 : parameter;
+}
+
 } // namespace pelvor::formatter

@@ -24,18 +24,18 @@
 #include <vector>
 
 #include "fuzz/shown_bytes.hpp"
-#include "program/console_input.hpp"
+#include "program/reply_lines.hpp"
 
 namespace {
 
 using pelvor::program::consoleBufferSize;
 using pelvor::program::ConsoleInput;
-using pelvor::program::deviceReadSize;
 using pelvor::program::deviceReply;
 using pelvor::program::deviceReplyLimit;
 using pelvor::program::endOfText;
 using pelvor::program::LineRead;
 using pelvor::program::LineStatus;
+using pelvor::program::replyCapacity;
 
 [[noreturn]] void mismatch(const char* what, const std::string& detail = {}) {
     std::fprintf(stderr, "reply reader mismatch: %s %s\n", what, detail.c_str());
@@ -191,7 +191,7 @@ void checkLines(const Chunks& chunks, std::size_t replySize) {
 // One read from a character device: the line without its LF or CR LF, at most 126 characters;
 // unfinished when the read filled its whole request before the line end came.
 void checkDeviceReply(std::string_view bytes) {
-    const std::size_t size = std::min(bytes.size(), deviceReadSize);
+    const std::size_t size = std::min(bytes.size(), replyCapacity);
     const std::unique_ptr<char[]> delivered(new char[size]);
     std::memcpy(delivered.get(), bytes.data(), size);
     const auto reply = deviceReply(std::string_view(delivered.get(), size));
@@ -205,7 +205,7 @@ void checkDeviceReply(std::string_view bytes) {
         }
     }
     const std::size_t count = std::min(n, deviceReplyLimit);
-    if (reply.count != count || reply.lineUnfinished != (!lineEnded && size == deviceReadSize)) {
+    if (reply.count != count || reply.lineUnfinished != (!lineEnded && size == replyCapacity)) {
         mismatch("device reply of", shown(std::string_view(delivered.get(), size)));
     }
 }

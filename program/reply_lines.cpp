@@ -1,4 +1,4 @@
-#include "program/console_input.hpp"
+#include "program/reply_lines.hpp"
 
 #include <algorithm>
 
@@ -30,7 +30,7 @@ DeviceReply deviceReply(std::string_view delivered) {
             --n;
         }
     }
-    return {std::min(n, deviceReplyLimit), !lineEnded && delivered.size() >= deviceReadSize};
+    return {std::min(n, deviceReplyLimit), !lineEnded && delivered.size() >= replyCapacity};
 }
 
 std::size_t typedReply(ConsoleRead read, void* source, std::span<char> reply) {

@@ -15,10 +15,11 @@ namespace pelvor::program {
 
 inline constexpr std::size_t consoleBufferSize = 132;
 
-// A character device is read with one request of this many bytes; its reply holds at most
-// deviceReplyLimit characters, as a console line of 128 bytes did with its CR LF.
-inline constexpr std::size_t deviceReadSize = 128;
-inline constexpr std::size_t deviceReplyLimit = deviceReadSize - 2;
+// The reply buffer: 128 characters. A character device is read with one request of that many
+// bytes; its reply holds at most deviceReplyLimit characters, as a console line of 128 bytes did
+// with its CR LF.
+inline constexpr std::size_t replyCapacity = 128;
+inline constexpr std::size_t deviceReplyLimit = replyCapacity - 2;
 
 struct DeviceReply {
     std::size_t count;   // characters of the reply, from the start of what the read delivered

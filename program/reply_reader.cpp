@@ -1,7 +1,7 @@
 #include "program/reply_reader.hpp"
 
 #include "platform/console.hpp"
-#include "program/console_input.hpp"
+#include "program/reply_lines.hpp"
 #include "report/screen.hpp"
 #include "runtime/io_error.hpp"
 
@@ -16,8 +16,6 @@ long readFromStandardInput(void*, std::span<char> into) {
 }
 
 ConsoleInput consoleInput{readFromStandardInput, nullptr};
-
-static_assert(deviceReadSize == replyCapacity);
 
 std::size_t readDeviceReply(std::span<char, replyCapacity> buffer, InputKind kind) {
     const long got = platform::readStandardInput(buffer);

@@ -4,9 +4,9 @@
 #include <cstddef>
 #include <span>
 
-namespace pelvor::program {
+#include "program/reply_lines.hpp"
 
-inline constexpr std::size_t replyCapacity = 128;
+namespace pelvor::program {
 
 // Reads one line into buffer (at most 128 characters) and returns the count. From a character
 // device or a terminal in line mode: one read, the line without its line end, at most 126

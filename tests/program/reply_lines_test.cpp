@@ -1,7 +1,7 @@
 // The reply's line logic: lines from a file or a pipe through the console buffer, fed in read-sized
 // chunks exactly as a descriptor would deliver them, and the reply from one device read.
 
-#include "program/console_input.hpp"
+#include "program/reply_lines.hpp"
 
 #include <gtest/gtest.h>
 
@@ -275,7 +275,7 @@ TEST(TypedReply, GathersTheBytesUpToTheLineEndOneAtATime) {
     };
     for (const TypedCase& c : table) {
         ScriptedSource source{c.reads};
-        std::array<char, deviceReadSize> reply{};
+        std::array<char, replyCapacity> reply{};
         const std::size_t count = typedReply(ScriptedSource::read, &source, reply);
         EXPECT_EQ(std::string(reply.data(), count), c.reply) << c.name;
         EXPECT_EQ(source.requests, c.requests) << c.name;
