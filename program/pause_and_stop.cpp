@@ -1,6 +1,7 @@
 #include "program/pause_and_stop.hpp"
 
 #include <array>
+#include <string_view>
 
 #include "program/pause_command.hpp"
 #include "program/reply_reader.hpp"
@@ -18,16 +19,11 @@ static_assert(stopMessage.size() == 28 && pausePrompt.size() == 67);
 
 std::array<char, replyCapacity> reply;
 
-// Ends the open screen line, then shows the caller's text or the standard message, which goes
-// out in one request with its line end.
-void showMessage(std::string_view text, std::string_view standardMessage) {
+// Ends the open screen line, then shows the message, which goes out in one request with its line
+// end.
+void showMessage(std::string_view message) {
     report::finishScreenLine();
-    if (text.empty()) {
-        report::writeScreenText(standardMessage);
-        return;
-    }
-    report::writeScreenText(text);
-    report::writeScreenText("\r\n");
+    report::writeScreenText(message);
 }
 
 // No substr: its range check would bring the run-time's exception support into the link-time
@@ -40,8 +36,8 @@ std::string_view withoutTrailingBlanks(std::string_view line) {
 
 } // namespace
 
-void pauseForUser(std::string_view text) {
-    showMessage(text, pausePrompt);
+void pauseForUser() {
+    showMessage(pausePrompt);
     const std::size_t count = readReply(reply);
     // One character is taken for a keystroke meant to continue, not for a command.
     const std::string_view command = withoutTrailingBlanks(std::string_view(reply.data(), count));
@@ -50,8 +46,8 @@ void pauseForUser(std::string_view text) {
     }
 }
 
-void stopProgram(std::string_view text) {
-    showMessage(text, stopMessage);
+void stopProgram() {
+    showMessage(stopMessage);
     runtime::endProgram(0);
 }
 
