@@ -10,7 +10,8 @@ using TrapHandler = void (*)(int code);
 // operation. Returns false where the machine cannot trap.
 bool enableFloatingPointTraps(TrapHandler onTrap);
 
-// The fault the exception flags show (invalid before division by zero before overflow), or 0.
+// The fault the exception flags show, or 0: division by zero before overflow before invalid
+// operation, since the infinity of the first two is what makes later operations invalid.
 int raisedFloatingPointFault();
 
 } // namespace pelvor::platform

@@ -81,7 +81,7 @@ void writeOut() {
 // In an end that a signal started while a block was being written: a file on a disk tells how
 // much of the block is in it, and the rest follows, so the signal neither loses the block nor
 // writes it twice. Anything else took the block whole or not at all (a FIFO's block is one
-// write of less than its capacity) and cannot tell: the block counts as written, as before.
+// write of less than its capacity) and cannot tell: the block counts as written.
 void finishBlockInFlight() {
     std::string_view block = unit.blockInFlight;
     unit.blockInFlight = {};

@@ -4,7 +4,8 @@
 # With -DPELVOR_SCAN_SELF_TEST=ON it scans a small tree of its own instead, one file for each kind
 # of include it must refuse and one that it must accept, and fails unless it finds exactly those.
 #
-# The rules, for a file in a folder with a reach (a layer's folder, or tests/<layer>, fuzz/, bench/):
+# The rules, for a file in a folder with a reach (a layer's folder, tests/<layer>, tests/probe/,
+# fuzz/, bench/):
 #   - a quoted include names a folder of the reach first: "formatter/record.hpp", never a bare
 #     "record.hpp", which the compiler finds next to the file whatever the layers say;
 #   - no part of it is "..";
@@ -28,7 +29,8 @@ function(scan_tree root out)
         list(APPEND folders tests/${layer})
         set(reach_tests/${layer} ${PELVOR_REACH_${layer}} tests)
     endforeach()
-    list(APPEND folders tests/e2e fuzz bench)
+    list(APPEND folders tests/probe tests/e2e fuzz bench)
+    set(reach_tests/probe ${PELVOR_REACH_program} tests)
     set(reach_tests/e2e "")
     set(reach_fuzz ${PELVOR_REACH_program} fuzz tests)
     set(reach_bench formatter program)

@@ -9,7 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "platform/posix/start_dispositions.hpp"
+#include "platform/posix/signals.hpp"
 
 namespace pelvor::platform {
 

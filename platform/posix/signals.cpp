@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/posix/hangup.hpp"
-#include "platform/posix/start_dispositions.hpp"
+#include "platform/posix/signals.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace pelvor::platform {

@@ -1,6 +1,6 @@
 """Floating-point traps made for real, with the probe that links the real run-time.
 
-PELVOR_PROBE_CMD starts the probe (tests/runtime/runtime_probe.cpp), either build: say
+PELVOR_PROBE_CMD starts the probe (tests/probe/runtime_probe.cpp), either build: say
 "/usr/lib/wine/wine64 /src/build-win/tests/runtime_probe.exe" for the Windows build, where the
 faults arrive as structured exceptions, or the path of the Linux probe. The same bytes and statuses
 are expected from both.

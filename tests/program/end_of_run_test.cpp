@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/probe_process.hpp"
+#include "tests/probe/probe_process.hpp"
 
-namespace pelvor::runtime {
+namespace pelvor::program {
 namespace {
 
 using pelvor::testing::inDirectory;
@@ -163,4 +163,4 @@ TEST(WaysOut, AStopLikeEndWritesTheReportFileOutAndEndsTheScreenLine) {
 }
 
 } // namespace
-} // namespace pelvor::runtime
+} // namespace pelvor::program

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "tests/runtime/probe_process.hpp"
+#include "tests/probe/probe_process.hpp"
 
 namespace pelvor::runtime {
 namespace {

@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "runtime/current_statement.hpp"
-#include "tests/runtime/probe_process.hpp"
+#include "tests/probe/probe_process.hpp"
 
 namespace pelvor::runtime {
 namespace {

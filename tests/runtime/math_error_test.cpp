@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/runtime/probe_process.hpp"
+#include "tests/probe/probe_process.hpp"
 
 namespace pelvor::runtime {
 namespace {

@@ -7,7 +7,7 @@
 #include <csignal>
 #include <string>
 
-#include "tests/runtime/probe_process.hpp"
+#include "tests/probe/probe_process.hpp"
 
 namespace pelvor::runtime {
 namespace {

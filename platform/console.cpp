@@ -1,3 +1,5 @@
+// The part of the console that reads the same on every platform: it goes through the
+// platform's own reads.
 #include "platform/console.hpp"
 
 namespace pelvor::platform {
