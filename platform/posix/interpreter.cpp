@@ -142,7 +142,7 @@ void waitFor(pid_t child) {
 
 } // namespace
 
-void runInterpreter(std::string_view /*argumentText*/, std::string_view reply) {
+void runInterpreter(std::string_view reply) {
     if (reply.size() >= commandLine.size()) {
         return;
     }

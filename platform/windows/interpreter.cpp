@@ -95,10 +95,12 @@ void shareStandardHandle(DWORD which, HANDLE& into) {
     }
 }
 
-// Starts programName with the argument text and the program's own environment, and waits for it.
-Start startAndWait(std::string_view argumentText) {
+// Starts programName with the argument text " /c " and the reply, and the program's own
+// environment, and waits for it.
+Start startAndWait(std::string_view reply) {
+    constexpr std::string_view commandSwitch = " /c ";
     const std::size_t nameLength = std::strlen(programName.data());
-    if (nameLength + 2 + argumentText.size() >= commandLine.size()) {
+    if (nameLength + 2 + commandSwitch.size() + reply.size() >= commandLine.size()) {
         return Start::failed;
     }
     char* out = commandLine.data();
@@ -106,8 +108,10 @@ Start startAndWait(std::string_view argumentText) {
     std::memcpy(out, programName.data(), nameLength);
     out += nameLength;
     *out++ = '"';
-    std::memcpy(out, argumentText.data(), argumentText.size());
-    out += argumentText.size();
+    std::memcpy(out, commandSwitch.data(), commandSwitch.size());
+    out += commandSwitch.size();
+    std::memcpy(out, reply.data(), reply.size());
+    out += reply.size();
     *out = '\0';
 
     STARTUPINFOA startup{};
@@ -146,20 +150,20 @@ bool hasExtension(std::string_view name) {
 
 // The interpreter COMSPEC names: a name without an extension is tried with each of the
 // program extensions, and the first that exists is the one.
-Start startNamedInterpreter(std::string_view name, std::string_view argumentText) {
+Start startNamedInterpreter(std::string_view name, std::string_view reply) {
     if (hasExtension(name)) {
         // A directory of that name is not found, whatever the system would make of starting it.
         if (!setName(name) || isDirectory()) {
             return Start::notFound;
         }
-        return startAndWait(argumentText);
+        return startAndWait(reply);
     }
     for (const std::string_view extension : {".com", ".exe", ".bat"}) {
         if (!setName(name, extension)) {
             return Start::notFound;
         }
         if (nameExists()) {
-            return startAndWait(argumentText);
+            return startAndWait(reply);
         }
     }
     return Start::notFound;
@@ -189,19 +193,19 @@ bool findCommandCom() {
 
 } // namespace
 
-void runInterpreter(std::string_view argumentText, std::string_view /*reply*/) {
+void runInterpreter(std::string_view reply) {
     // Environment names are not case-sensitive here, and the system itself spells this one
     // ComSpec: matched in capitals only, no stock installation would ever run a command.
     // Set but empty, it names nothing: as if it were not set (else the search would start a
     // file called ".com" or ".exe" in the current directory).
     if (const auto comspec = environmentValue("COMSPEC", false); comspec && !comspec->empty()) {
-        const Start start = startNamedInterpreter(*comspec, argumentText);
+        const Start start = startNamedInterpreter(*comspec, reply);
         if (start != Start::notFound && start != Start::accessDenied) {
             return; // started, or a failure that ends the attempt
         }
     }
     if (findCommandCom()) {
-        (void)startAndWait(argumentText);
+        (void)startAndWait(reply);
     }
 }
 
