@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "platform/windows/console_events.hpp"
-#include "platform/windows/win32_status.hpp"
+#include "platform/windows/write_all.hpp"
 
 namespace pelvor::platform {
 
@@ -25,25 +25,13 @@ bool unusable(HANDLE handle) {
     return ::GetFileType(handle) == FILE_TYPE_UNKNOWN && ::GetLastError() == ERROR_INVALID_HANDLE;
 }
 
-// Every byte, short writes continued, as the report file's writes are; made through the handle's
-// channel, so that a console event ends the run even while the device keeps the write waiting.
+// Every byte, made through the handle's channel, so that a console event ends the run even while
+// the device keeps the write waiting.
 IoStatus writeAllStandard(StandardChannel channel, DWORD which, std::string_view bytes) {
     const HANDLE handle = standardHandle(which);
-    const char* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        const DWORD request = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-        DWORD written = 0;
-        if (windows::writeStandard(channel, handle, next, request, written) == 0) {
-            return windows::writeFailure(::GetLastError());
-        }
-        if (written == 0) {
-            return IoStatus::diskFull; // the device took nothing
-        }
-        next += written;
-        left -= written;
-    }
-    return IoStatus::ok;
+    return windows::writeAll(bytes, [&](const char* next, DWORD request, DWORD& written) {
+        return windows::writeStandard(channel, handle, next, request, written);
+    });
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/windows/win32_status.hpp"
+#include "platform/windows/write_all.hpp"
 
 namespace pelvor::platform {
 
@@ -104,7 +104,9 @@ IoStatus truncateFile(FileHandle handle) {
 }
 
 IoStatus writeFile(FileHandle handle, std::string_view bytes) {
-    return windows::writeAll(native(handle), bytes);
+    return windows::writeAll(bytes, [&](const char* next, DWORD request, DWORD& written) {
+        return ::WriteFile(native(handle), next, request, &written, nullptr);
+    });
 }
 
 std::int64_t writePosition(FileHandle handle) {

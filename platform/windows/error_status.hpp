@@ -1,8 +1,6 @@
 #pragma once
-// The system's error codes in the terms of the error reports, and the write loop every handle
-// shares.
+// The system's error codes in the terms of the error reports.
 
-#include <string_view>
 #include <windows.h>
 
 #include "platform/io_status.hpp"
@@ -53,26 +51,6 @@ inline IoStatus writeFailure(DWORD error) {
     default: // ERROR_BROKEN_PIPE, ERROR_NO_DATA (the reader has gone), ERROR_IO_DEVICE, ...
         return IoStatus::failed;
     }
-}
-
-// Every byte, in one request where the device takes it all; short writes are continued.
-inline IoStatus writeAll(HANDLE handle, std::string_view bytes) {
-    const char* next = bytes.data();
-    std::size_t left = bytes.size();
-    while (left > 0) {
-        // One request takes at most what a DWORD counts; the program's writes are far shorter.
-        const DWORD request = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
-        DWORD written = 0;
-        if (::WriteFile(handle, next, request, &written, nullptr) == 0) {
-            return writeFailure(::GetLastError());
-        }
-        if (written == 0) {
-            return IoStatus::diskFull; // the device took nothing
-        }
-        next += written;
-        left -= written;
-    }
-    return IoStatus::ok;
 }
 
 } // namespace pelvor::platform::windows
