@@ -16,7 +16,7 @@ wine_loader=/usr/lib/wine/wine64
 # Every wine start of the stage goes through this: Debian's wine64 has no preloader and loads at a
 # fixed address, and with address-space randomisation its heap now and then lands on the page
 # wine needs for its shared user data, so that wine fails to start ("failed to map the shared
-# user data", hidden by WINEDEBUG=-all). cmake/mingw-w64.cmake starts the unit tests the same way.
+# user data", hidden by WINEDEBUG=-all). cmake/toolchains/windows.cmake starts the unit tests the same way.
 wine=(setarch x86_64 -R "$wine_loader")
 need=()
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || need+=(g++-mingw-w64-x86-64 mingw-w64-tools)

@@ -1,6 +1,6 @@
 # Cross-compiling the Windows program with mingw-w64 on a Debian machine.
 #
-#   cmake --preset windows      (or -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake)
+#   cmake --preset windows      (or -DCMAKE_TOOLCHAIN_FILE=cmake/toolchains/windows.cmake)
 #
 # The -posix compilers are the ones with std::mutex and std::thread, which GoogleTest needs.
 # Test executables run through wine, so CTest can run the unit tests on this machine.
