@@ -15,6 +15,12 @@ namespace pelvor::platform {
 
 namespace {
 
+// False once standardInputKind has found standard input to be no terminal and no device that
+// could be one (a file, a pipe, a memory device, a closed handle): only a terminal hangs up or
+// returns with nothing before the input's end, so the read need not ask. Until the kind is
+// known, a read asks.
+bool inputMayBeATerminal = true;
+
 // A terminal in character mode whose settings let a read return with nothing (a minimum of 0
 // bytes, at once or when its timer runs out). Only such a terminal makes an empty read that is
 // not the end of the input.
@@ -66,6 +72,7 @@ void writeStandardError(std::string_view bytes) {
 }
 
 InputKind standardInputKind() {
+    inputMayBeATerminal = false;
     struct stat st {};
     if (::fstat(STDIN_FILENO, &st) != 0) {
         // A standard input left closed (where no /dev/null could stand in for it) is read as
@@ -82,8 +89,12 @@ InputKind standardInputKind() {
     // The memory devices (/dev/null, /dev/zero, /dev/full...) are never terminals: a run with the
     // null device as its input need not ask.
     constexpr unsigned memoryDevices = 1;
+    if (major(st.st_rdev) == memoryDevices) {
+        return InputKind::device;
+    }
+    inputMayBeATerminal = true; // a terminal, or one that has hung up and no longer answers
     termios mode{};
-    if (major(st.st_rdev) == memoryDevices || ::tcgetattr(STDIN_FILENO, &mode) != 0) {
+    if (::tcgetattr(STDIN_FILENO, &mode) != 0) {
         return InputKind::device;
     }
     return (mode.c_lflag & ICANON) != 0 ? InputKind::lineTerminal : InputKind::characterTerminal;
@@ -106,6 +117,9 @@ long readStandardInput(std::span<char> buffer) {
         }
         // The end of the input, or a failure: on a terminal that has hung up, either is the
         // hang-up. A terminal that returns with nothing is waited for, as line mode waits.
+        if (!inputMayBeATerminal) {
+            return got < 0 ? -1 : 0;
+        }
         if (posix::hungUp(STDIN_FILENO)) {
             posix::meetHangup();
             return got < 0 ? -1 : 0;
