@@ -76,12 +76,9 @@ void patchFixed(char* field, std::size_t width) {
     }
 }
 
-// "%.4E" gives d.ddddE+xx; the program shows .dddddE+yy with yy = xx + 1, in 13 positions.
-void exponentField(double value, char* field) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4E", value);
-    const char* p = text;
-    char out[16];
+// The significand "-d.dddd" at p as the program shows it, "-.ddddd", at out; p is left past the
+// exponent's letter. Returns the characters written.
+std::size_t pointFirst(const char*& p, char* out) {
     std::size_t n = 0;
     if (*p == '-') {
         out[n++] = *p++;
@@ -92,7 +89,17 @@ void exponentField(double value, char* field) {
     for (int k = 0; k < 4; ++k) {
         out[n++] = *p++;
     }
-    ++p; // the E
+    ++p; // the exponent's letter
+    return n;
+}
+
+// "%.4E" gives d.ddddE+xx; the program shows .dddddE+yy with yy = xx + 1, in 13 positions.
+void exponentField(double value, char* field) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4E", value);
+    const char* p = text;
+    char out[16];
+    std::size_t n = pointFirst(p, out);
     const int exponent = std::atoi(p) + (value != 0.0 ? 1 : 0);
     n += static_cast<std::size_t>(std::snprintf(
         out + n, sizeof out - n, exponent > 99 || exponent < -99 ? "%+04d" : "E%+03d", exponent));
@@ -142,17 +149,7 @@ void toCharsExponent(double value, char* field) {
         std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 4).ptr;
     const char* p = text;
     char out[16];
-    std::size_t n = 0;
-    if (*p == '-') {
-        out[n++] = *p++;
-    }
-    out[n++] = '.';
-    out[n++] = *p++;
-    ++p; // the point
-    for (int k = 0; k < 4; ++k) {
-        out[n++] = *p++;
-    }
-    ++p; // the e
+    std::size_t n = pointFirst(p, out);
     int exponent = 0;
     const bool negative = *p == '-';
     std::from_chars(p + 1, end, exponent);

@@ -69,6 +69,16 @@ def run(stdin=b"", cwd=None, env=None, timeout=60, prefix=(), stdout=subprocess.
             own_dir.cleanup()
 
 
+def ended(proc, limit):
+    """The run's returncode, or None when it is still there after limit seconds (then killed)."""
+    try:
+        return proc.wait(timeout=limit)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait()
+        return None
+
+
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
 

@@ -72,6 +72,15 @@ class ReportTest(unittest.TestCase):
         self.assertEqual(result.stdout, stdout)
         self.assertEqual(result.doc, doc)
 
+    def runOnFilesystem(self, kind, cwd):
+        """The run with an empty reply, its working directory cwd on the file system that
+        faults.prepare_fill sets up as kind; the (sub)test is skipped where that cannot be made."""
+        try:
+            prefix = faults.prepare_fill(kind, cwd)
+        except unittest.SkipTest as skip:
+            self.skipTest(f"{kind}: {skip}")
+        return run(stdin=b"\n", cwd=cwd, prefix=prefix)
+
     def assertFixedRun(self, result):
         self.assertEqual(result.stderr, b"")
         self.assertEqual(result.status, 0)
@@ -197,11 +206,7 @@ class FullFilesystem(ReportTest):
         ]
         for kind, (expected, stdout, doc, free) in cases:
             with self.subTest(kind), tempfile.TemporaryDirectory() as cwd:
-                try:
-                    prefix = faults.prepare_fill(kind, cwd)
-                except unittest.SkipTest as skip:
-                    self.skipTest(f"{kind}: {skip}")
-                result = run(stdin=b"\n", cwd=cwd, prefix=prefix)
+                result = self.runOnFilesystem(kind, cwd)
                 self.assertEqual(faults.free_blocks(cwd), free, "the filesystem was not filled")
                 self.assertEndsWithReport(result, expected, stdout=stdout, doc=doc)
 
@@ -218,11 +223,7 @@ class ReadOnlyFilesystem(ReportTest):
         ]
         for kind, expected, doc in cases:
             with self.subTest(kind), tempfile.TemporaryDirectory() as cwd:
-                try:
-                    prefix = faults.prepare_fill(kind, cwd)
-                except unittest.SkipTest as skip:
-                    self.skipTest(f"{kind}: {skip}")
-                result = run(stdin=b"\n", cwd=cwd, prefix=prefix)
+                result = self.runOnFilesystem(kind, cwd)
                 self.assertEndsWithReport(result, expected, doc=doc)
 
 

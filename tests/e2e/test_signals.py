@@ -16,7 +16,7 @@ import termios
 import time
 import unittest
 
-from pelvor_run import command, golden
+from pelvor_run import command, ended, golden
 from test_pause import read_until, take_controlling_terminal
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
@@ -61,16 +61,6 @@ def wait_for_write(pid, fd, limit=HANG):
 WRITE_CALL = {"x86_64": 1, "aarch64": 64}.get(os.uname().machine)
 
 
-def ended(proc, limit=HANG):
-    """The run's returncode, or None when it is still there after limit seconds (then killed)."""
-    try:
-        return proc.wait(timeout=limit)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-        return None
-
-
 @contextlib.contextmanager
 def never_left_running(proc):
     """The run, killed at the end of the block should a failure leave it running."""
@@ -88,7 +78,7 @@ def never_left_running(proc):
 def end_by(proc, sig):
     """Sends sig and returns how the run ended (None: it hung) and its standard error."""
     proc.send_signal(sig)
-    return ended(proc), proc.stderr.read()
+    return ended(proc, HANG), proc.stderr.read()
 
 
 class BlockedScreen(unittest.TestCase):
@@ -266,7 +256,7 @@ class Hangup(unittest.TestCase):
                 shown = read_until(master, PROMPT, HANG)
                 os.close(master)
                 self.assertTrue(shown.endswith(PROMPT), shown[-200:])
-                status = ended(proc)
+                status = ended(proc, HANG)
                 err = proc.stderr.read()
             with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
                 doc = f.read()
@@ -340,7 +330,7 @@ class HangupUnderAShell(unittest.TestCase):
                     os.close(master)
                     master = None
                     how = read_until(report_r, None, HANG)
-                    self.assertEqual(ended(leader), 0)
+                    self.assertEqual(ended(leader, HANG), 0)
                     err = leader.stderr.read()
             finally:
                 os.close(report_r)

@@ -7,6 +7,7 @@ whatever that thread waits on, except that while the pause's command runs, Ctrl-
 command's and the program waits for it, as a POSIX shell's system() does.
 """
 
+import contextlib
 import fcntl
 import os
 import random
@@ -18,7 +19,7 @@ import termios
 import time
 import unittest
 
-from pelvor_run import command, golden
+from pelvor_run import command, ended, golden
 
 WINDOWS = os.environ.get("PELVOR_SYSTEM") == "windows"
 
@@ -37,16 +38,6 @@ def sleeper(milliseconds):
     if not path:
         raise unittest.SkipTest("PELVOR_WINDOWS_SLEEPER is not set")
     return ("Z:" + os.path.abspath(path).replace("/", "\\") + " %d" % milliseconds).encode()
-
-
-def ended(proc, limit=HANG):
-    """The run's returncode, or None when it is still there after limit seconds (then killed)."""
-    try:
-        return proc.wait(timeout=limit)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait()
-        return None
 
 
 def report_file(cwd):
@@ -116,7 +107,7 @@ class CtrlCOnTheConsole(unittest.TestCase):
                 console.type(sleeper(5000) + b"\r")
                 self.assertTrue(console.read_until(b"sleeping\r"), console.shown[-300:])
                 act(console)
-                status = ended(console.proc)
+                status = ended(console.proc, HANG)
                 if console.master is not None:
                     console.read_until(STOP, limit=1 if status is None else HANG)
             finally:
@@ -129,7 +120,7 @@ class CtrlCOnTheConsole(unittest.TestCase):
             try:
                 self.assertTrue(console.read_until(PROMPT), console.shown[-300:])
                 console.type(b"\x03")
-                status = ended(console.proc)
+                status = ended(console.proc, HANG)
             finally:
                 console.close()
             doc = report_file(cwd)
@@ -173,6 +164,24 @@ def wait_for_blocked_write(pid, pipe, limit=HANG):
     return False
 
 
+@contextlib.contextmanager
+def run_on_a_pipe(cwd):
+    """The program with its standard output a pipe: yields the process and the pipe's read end,
+    and at the block's end kills the process if it is still there and closes both."""
+    r, w = os.pipe()
+    proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE,
+                            cwd=cwd)
+    os.close(w)
+    try:
+        yield proc, r
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        proc.stderr.close()
+        os.close(r)
+
+
 @unittest.skipUnless(WINDOWS, "console control events of the Windows build")
 class CtrlCWhileTheScreenWaits(unittest.TestCase):
     """Standard output a pipe read up to the prompt and then filled and read no more: row 11's
@@ -184,12 +193,8 @@ class CtrlCWhileTheScreenWaits(unittest.TestCase):
             self.skipTest("cannot see which call a process waits in")
 
     def test_ctrl_c_ends_a_run_whose_screen_cannot_take_its_bytes(self):
-        r, w = os.pipe()
         with tempfile.TemporaryDirectory() as cwd:
-            proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=w,
-                                    stderr=subprocess.PIPE, cwd=cwd)
-            os.close(w)
-            try:
+            with run_on_a_pipe(cwd) as (proc, r):
                 shown = b""
                 while PROMPT not in shown:
                     ready, _, _ = select.select([r], [], [], HANG)
@@ -212,32 +217,24 @@ class CtrlCWhileTheScreenWaits(unittest.TestCase):
                 proc.stdin.close()
                 self.assertTrue(wait_for_blocked_write(proc.pid, r), "the screen write never waited")
                 proc.send_signal(signal.SIGINT)
-                status = ended(proc)
+                status = ended(proc, HANG)
                 err = proc.stderr.read()
-            finally:
-                if proc.poll() is None:
-                    proc.kill()
-                    proc.wait()
-                proc.stderr.close()
-                os.close(r)
             doc = report_file(cwd)
         self.assertEqual(status, CTRL_C_EXIT, "None: the run hung")
         self.assertEqual(err, b"")
         self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
 
 
+@contextlib.contextmanager
 def started_run(cwd):
     """The program, once its first screen bytes have come: its own start is done, and with it
     the handling of console events (before it, wine's start takes the event in ways of its own).
-    Returns the process and the read end of its standard output."""
-    r, w = os.pipe()
-    proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE,
-                            cwd=cwd)
-    os.close(w)
-    proc.stdin.write(b"\r\n")
-    proc.stdin.close()
-    select.select([r], [], [], HANG)
-    return proc, r
+    Yields the process and the read end of its standard output, as run_on_a_pipe does."""
+    with run_on_a_pipe(cwd) as (proc, r):
+        proc.stdin.write(b"\r\n")
+        proc.stdin.close()
+        select.select([r], [], [], HANG)
+        yield proc, r
 
 
 @unittest.skipUnless(WINDOWS, "console control events of the Windows build")
@@ -252,30 +249,21 @@ class CtrlCAtRandomMoments(unittest.TestCase):
         full = golden("fixed_run.doc")
         # How long a run takes here from its first bytes on, to spread the moments over.
         with tempfile.TemporaryDirectory() as cwd:
-            proc, r = started_run(cwd)
-            began = time.monotonic()
-            self.assertEqual(ended(proc), 0)
-            whole_run = time.monotonic() - began
-            proc.stderr.close()
-            os.close(r)
+            with started_run(cwd) as (proc, r):
+                began = time.monotonic()
+                self.assertEqual(ended(proc, HANG), 0)
+                whole_run = time.monotonic() - began
         chosen = random.Random(21)
         outcomes = {0: 0, CTRL_C_EXIT: 0}
         for attempt in range(self.RUNS):
             delay = chosen.uniform(0, whole_run * 1.2)
             with tempfile.TemporaryDirectory() as cwd:
-                proc, r = started_run(cwd)
-                try:
+                with started_run(cwd) as (proc, r):
                     time.sleep(delay)  # the moment of the event, not a wait for one
                     if proc.poll() is None:
                         proc.send_signal(signal.SIGINT)
-                    status = ended(proc)
+                    status = ended(proc, HANG)
                     err = proc.stderr.read()
-                finally:
-                    if proc.poll() is None:
-                        proc.kill()
-                        proc.wait()
-                    proc.stderr.close()
-                    os.close(r)
                 doc = report_file(cwd)
             with self.subTest(attempt=attempt, delay=round(delay, 4)):
                 self.assertIn(status, outcomes, "None: the run hung")
