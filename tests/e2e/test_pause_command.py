@@ -20,10 +20,10 @@ import tempfile
 import time
 import unittest
 
-from pelvor_run import command, emulator, golden, run, stdin_sources
+from pelvor_run import command, emulator, ended, golden, run, stdin_sources
 from test_pause import read_until
-from test_signals import (WRITE_CALL, BlockedScreen, end_by, ended, never_left_running,
-                          on_a_terminal, wait_for_write)
+from test_signals import (WRITE_CALL, BlockedScreen, end_by, never_left_running, on_a_terminal,
+                          wait_for_write)
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
 ROWS_0_TO_10 = 195 + 81 * 10  # the report file's bytes up to the pause
@@ -181,7 +181,7 @@ class SignalsWhileTheCommandRuns(unittest.TestCase):
                         delivered(proc, sig)
                     if marker_at_exit:
                         self.assertTrue(open_gate(gate), "the command never came to its gate")
-                    status = ended(proc)
+                    status = ended(proc, HANG)
                     marker = os.path.join(cwd, "marker")
                     self.assertEqual(os.path.exists(marker), marker_at_exit)
                     self.assertEqual(status, -sig)
@@ -203,7 +203,7 @@ class SignalsWhileTheCommandRuns(unittest.TestCase):
             os.mkfifo(gate)
             proc = self.start(reply.encode(), cwd)
             delivered(proc, signal.SIGTERM)
-            self.assertEqual(ended(proc), -signal.SIGTERM)
+            self.assertEqual(ended(proc, HANG), -signal.SIGTERM)
             marker = os.path.join(cwd, "marker")
             self.assertFalse(os.path.exists(marker))
             self.assertTrue(open_gate(gate), "the inner shell did not outlive the run")
@@ -228,7 +228,7 @@ class SignalsWhileTheCommandRuns(unittest.TestCase):
                     wait_for_program(proc.pid, "sleep")
                     os.write(master, b"\x03")
                     shown = read_until(master, b"Stop - Program terminated.", HANG)
-                    status = ended(proc)
+                    status = ended(proc, HANG)
                     err = proc.stderr.read()
             finally:
                 os.close(master)
