@@ -5,6 +5,7 @@ PELVOR_BIN (the path of the built executable, started through PELVOR_EMULATOR wh
 the command that runs a cross build's programs on this machine, say "/usr/bin/qemu-s390x").
 """
 
+import contextlib
 import dataclasses
 import os
 import shlex
@@ -77,6 +78,20 @@ def ended(proc, limit):
         proc.kill()
         proc.wait()
         return None
+
+
+@contextlib.contextmanager
+def never_left_running(proc):
+    """The run, killed at the end of the block should a failure leave it running."""
+    try:
+        yield proc
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        for stream in (proc.stdin, proc.stderr):
+            if stream is not None:
+                stream.close()
 
 
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")

@@ -20,10 +20,9 @@ import tempfile
 import time
 import unittest
 
-from pelvor_run import command, emulator, ended, golden, run, stdin_sources
+from pelvor_run import command, emulator, ended, golden, never_left_running, run, stdin_sources
 from test_pause import read_until
-from test_signals import (WRITE_CALL, BlockedScreen, end_by, never_left_running, on_a_terminal,
-                          wait_for_write)
+from test_signals import WRITE_CALL, BlockedScreen, end_by, on_a_terminal, wait_for_write
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
 ROWS_0_TO_10 = 195 + 81 * 10  # the report file's bytes up to the pause

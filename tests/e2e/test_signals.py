@@ -6,7 +6,6 @@ drains, or waiting at the pause on a terminal that hangs up. Every case ends by 
 the report file complete up to what the run had written, and without a hang.
 """
 
-import contextlib
 import os
 import select
 import signal
@@ -16,7 +15,7 @@ import termios
 import time
 import unittest
 
-from pelvor_run import command, ended, golden
+from pelvor_run import command, ended, golden, never_left_running
 from test_pause import read_until, take_controlling_terminal
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
@@ -59,20 +58,6 @@ def wait_for_write(pid, fd, limit=HANG):
 
 
 WRITE_CALL = {"x86_64": 1, "aarch64": 64}.get(os.uname().machine)
-
-
-@contextlib.contextmanager
-def never_left_running(proc):
-    """The run, killed at the end of the block should a failure leave it running."""
-    try:
-        yield proc
-    finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        for stream in (proc.stdin, proc.stderr):
-            if stream is not None:
-                stream.close()
 
 
 def end_by(proc, sig):

@@ -19,7 +19,7 @@ import termios
 import time
 import unittest
 
-from pelvor_run import command, ended, golden
+from pelvor_run import command, ended, golden, never_left_running
 
 WINDOWS = os.environ.get("PELVOR_SYSTEM") == "windows"
 
@@ -167,18 +167,15 @@ def wait_for_blocked_write(pid, pipe, limit=HANG):
 @contextlib.contextmanager
 def run_on_a_pipe(cwd):
     """The program with its standard output a pipe: yields the process and the pipe's read end,
-    and at the block's end kills the process if it is still there and closes both."""
+    and at the block's end leaves the process not running and closes the pipe."""
     r, w = os.pipe()
     proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=w, stderr=subprocess.PIPE,
                             cwd=cwd)
     os.close(w)
     try:
-        yield proc, r
+        with never_left_running(proc):
+            yield proc, r
     finally:
-        if proc.poll() is None:
-            proc.kill()
-            proc.wait()
-        proc.stderr.close()
         os.close(r)
 
 
