@@ -16,7 +16,8 @@
 //   - a record longer than the record holds: its characters past the capacity would be dropped.
 // All but the last are the flaws the decoder finds (decoded_format.hpp) as it decodes the format
 // for the walk; the record's length is summed over the decoding. A statement walking a constant
-// format therefore never meets a stop (format_walker.hpp), and the check costs a run nothing.
+// format therefore never meets a stop and every field it places fits in the record
+// (format_walker.hpp, record.hpp), and the check costs a run nothing.
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,9 @@
 #pragma once
-// A Format's descriptors decoded from its byte code (format.hpp) ahead of the walk: the program's
-// constant formats when the program is compiled, any other format when its statement starts. A
-// statement then steps through a small array instead of reading bytes, and what a malformed byte
-// code does is decided here, once: the decoding holds a stop where the walk cannot go on.
+// A Format's descriptors decoded from its byte code (format.hpp) ahead of the walk, when the
+// program is compiled. A statement then steps through a small array instead of reading bytes,
+// and what is malformed in a byte code is found here, once: the decoding holds a stop where a walk
+// could not go on, and the flaw it found, which keeps the format from compiling
+// (constant_format.hpp). Tests decode any bytes the same way.
 //
 // Decoding: a code byte (descriptor code in bits 0-4, a repeat count first when bit 5 is set,
 // then as many parameters as bits 6-7 say), each parameter one signed byte or 0x7F and a 32-bit
@@ -390,9 +391,9 @@ private:
 
 } // namespace detail
 
-// The one reading of a byte code for a walk, at compile time for a constant format and at run
-// time for any other: the descriptors as the walk meets them, where a walk of the byte code would
-// stop a stop, and the flaws found. Any bytes decode; at most N descriptors are kept.
+// The one reading of a byte code for a walk: the descriptors as the walk meets them, where a walk
+// of the byte code would stop a stop, and the flaws found. Any bytes decode; at most N descriptors
+// are kept.
 template <std::size_t N> constexpr DecodedDescriptors<N> decodeFormat(Format bytes) {
     DecodedDescriptors<N> decoded;
     detail::Decoder<N>(bytes, decoded).decode();

@@ -14,15 +14,11 @@ namespace pelvor::formatter {
 
 namespace {
 
-void asterisks(const DataEdit& edit, Record& record) {
-    record.appendRepeated('*', atLeastZero(edit.w));
-}
-
-// Where a field's text goes: straight into the record's buffer, or appended to the record and
-// cut at its capacity. The layouts write through either the same way, left to right.
-class InBuffer {
+// A field's text goes straight into the record's buffer, left to right, into the room the record
+// gives the field (record.hpp).
+class FieldText {
 public:
-    explicit InBuffer(char* next) : next_(next) {}
+    explicit FieldText(char* next) : next_(next) {}
     [[gnu::always_inline]] void put(char c) { *next_++ = c; }
     void put(const char* chars, std::int64_t n) { next_ = std::copy_n(chars, n, next_); }
     // The runs of a field the program shows are a zero or two: no call for them.
@@ -39,25 +35,6 @@ public:
 
 private:
     char* next_;
-};
-
-class Appended {
-public:
-    explicit Appended(Record& record) : record_(record) {}
-    void put(char c) { record_.append(c); }
-    void put(const char* chars, std::int64_t n) {
-        record_.append(std::string_view(chars, static_cast<std::size_t>(n)));
-    }
-    void repeat(char c, std::int64_t n) { record_.appendRepeated(c, n); }
-    // count is at most 10 here: the digits of a 32-bit value and the exponent's.
-    void putInteger(std::uint32_t value, std::int64_t count) {
-        std::array<char, 10> digits{};
-        digitsBackwards(value, count, digits.data() + count);
-        put(digits.data(), count);
-    }
-
-private:
-    Record& record_;
 };
 
 // The digits of an F or E field come from one of two sources, and each field is laid out once
@@ -179,18 +156,23 @@ DigitString exactExponent(double value, std::int64_t d) {
 template <class WriteText>
 [[gnu::always_inline]] inline void putField(std::int64_t w, std::int64_t length, Record& record,
                                             const WriteText& writeText) {
+    char* const field = record.claim(static_cast<std::size_t>(w));
+    if (field == nullptr) {
+        return;
+    }
     if (length > w) {
-        record.appendRepeated('*', w);
+        std::fill_n(field, w, '*');
         return;
     }
-    if (char* const field = record.claim(static_cast<std::size_t>(w))) {
-        InBuffer text(field + (w - length));
-        writeText(text);
-        return;
-    }
-    record.appendRepeated(' ', w - length);
-    Appended text(record);
+    FieldText text(field + (w - length));
     writeText(text);
+}
+
+// w asterisks: a real that is not finite, or an exponent too wide for its field.
+void asterisks(std::int64_t w, Record& record) {
+    if (char* const field = record.claim(static_cast<std::size_t>(w))) {
+        std::fill_n(field, w, '*');
+    }
 }
 
 // Fw.d: the sign, i digits before the point (when i > 0), "0" only when nothing else shows
@@ -237,7 +219,7 @@ template <class Digits>
     // The exponent of a finite double lies from -323 to 309.
     const std::int64_t exponentDigits = magnitude < 10 ? 1 : magnitude < 100 ? 2 : 3;
     if (exponentDigits > e + 1) {
-        record.appendRepeated('*', w);
+        asterisks(w, record);
         return;
     }
     const bool negative = digits.negative();
@@ -267,10 +249,7 @@ void editText(std::string_view text, const DataEdit& edit, Record& record) {
     const std::size_t shown = std::min(w, text.size());
     if (char* const field = record.claim(w)) {
         std::copy_n(text.data(), shown, field + (w - shown));
-        return;
     }
-    record.appendRepeated(' ', static_cast<std::int64_t>(w - shown));
-    record.append(std::string_view(text.data(), shown));
 }
 
 void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
@@ -281,7 +260,7 @@ void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
     const std::int64_t shownDigits = std::max(ownDigits, minimumDigits);
     const std::int64_t length = (value < 0 ? 1 : 0) + shownDigits;
     if (length > w) {
-        asterisks(edit, record);
+        asterisks(w, record);
         return;
     }
     if (char* const field = record.claim(static_cast<std::size_t>(w))) {
@@ -289,17 +268,6 @@ void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
         if (value < 0) {
             first[-1] = '-';
         }
-        return;
-    }
-    record.appendRepeated(' ', w - length);
-    if (value < 0) {
-        record.append('-');
-    }
-    record.appendRepeated('0', shownDigits - ownDigits);
-    if (ownDigits > 0) {
-        std::array<char, 10> digits{};
-        std::to_chars(digits.data(), digits.data() + digits.size(), magnitude);
-        record.append(std::string_view(digits.data(), static_cast<std::size_t>(ownDigits)));
     }
 }
 
@@ -308,7 +276,7 @@ void editFixed(double value, const DataEdit& edit, Record& record) {
     const std::int64_t d = atLeastZero(edit.d);
     FixedInteger fast;
     if (!std::isfinite(value)) {
-        record.appendRepeated('*', w);
+        asterisks(w, record);
     } else if (fastFixed(value, d, fast)) {
         fixedField(fast, w, d, record);
     } else {
@@ -322,16 +290,12 @@ void editExponent(double value, const DataEdit& edit, Record& record) {
     const std::int64_t e = atLeastZero(edit.e);
     MantissaInteger fast;
     if (!std::isfinite(value)) {
-        record.appendRepeated('*', w);
+        asterisks(w, record);
     } else if (fastExponent(value, d, fast)) {
         exponentField(fast, w, d, e, record);
     } else {
         exponentField(StringDigits{exactExponent(value, d)}, w, d, e, record);
     }
-}
-
-void editMismatch(const DataEdit& edit, Record& record) {
-    asterisks(edit, record);
 }
 
 } // namespace pelvor::formatter

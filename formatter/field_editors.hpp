@@ -4,8 +4,6 @@
 // Pure functions of the value and the descriptor: the only effect is the field appended to the
 // record (owed blanks go in front of it, as for any character). Widths and other parameters below
 // 0 count as 0. A field too narrow for its text is w asterisks (I, F, E); an A field cuts the text.
-// An item paired with a descriptor of another kind (a text with F, a real with I, ...) is also
-// w asterisks.
 
 #include <cstdint>
 #include <string_view>
@@ -45,23 +43,24 @@ void editFixed(double value, const DataEdit& edit, Record& record);
 //   0.389263 E13.5 -> "   .38926E+00"    1.0e-101 E13.5 -> "   .10000-100"
 void editExponent(double value, const DataEdit& edit, Record& record);
 
-// w asterisks: the field of an item paired with a descriptor of another kind.
-void editMismatch(const DataEdit& edit, Record& record);
-
-// Renders an item with the descriptor of its kind; any other pairing gives w asterisks. Inline:
-// a statement's loop calls the editor itself.
+// Renders an item with the data descriptor its format gives it. Which kind of item each
+// descriptor takes is the format's and its statement's to pair (A a text, I an integer, F and E a
+// real); the editor reads the item's value of its own kind. Inline: a statement's loop calls the
+// editor itself.
 inline void editItem(const OutputItem& item, const DataEdit& edit, Record& record) {
-    using Kind = OutputItem::Kind;
-    if (edit.code == code::F && item.kind == Kind::real) {
+    switch (edit.code) {
+    case code::F:
         editFixed(item.real, edit, record);
-    } else if (edit.code == code::E && item.kind == Kind::real) {
+        return;
+    case code::E:
         editExponent(item.real, edit, record);
-    } else if (edit.code == code::I && item.kind == Kind::integer) {
+        return;
+    case code::I:
         editInteger(item.integer, edit, record);
-    } else if (edit.code == code::A && item.kind == Kind::text) {
+        return;
+    default:
         editText(item.text, edit, record);
-    } else {
-        editMismatch(edit, record);
+        return;
     }
 }
 

@@ -9,8 +9,8 @@
 // The end descriptor 0x1E is followed by a 16-bit little-endian value v: the reversion point lies
 // v bytes before the first byte of v.
 //
-// Any bytes decode into descriptors that are walked safely (decoded_format.hpp); a constant
-// format is also checked when the program is compiled (constant_format.hpp).
+// A format is decoded and checked when the program is compiled (constant_format.hpp): any bytes
+// decode, and a format with a flaw does not compile.
 
 #include <cstdint>
 #include <span>
@@ -30,8 +30,7 @@ inline constexpr std::uint8_t X = 0x1D;
 inline constexpr std::uint8_t end = 0x1E;
 } // namespace code
 
-// A descriptor's count, width or digit parameter as a length: a negative one (which only a byte
-// code read at run time can carry) counts as 0.
+// A descriptor's count, width or digit parameter as a length: a negative one counts as 0.
 constexpr std::int64_t atLeastZero(std::int32_t parameter) {
     return parameter < 0 ? 0 : parameter;
 }

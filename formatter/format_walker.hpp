@@ -7,16 +7,11 @@
 // end, when an item is still waiting, completes the record and continues at the reversion point
 // with no group open, so a group reached there starts afresh with its full pass count.
 //
-// The descriptors are a format's decoding (decoded_format.hpp). An X count below 0 counts as 0.
-//
-// A byte code read at run time may be malformed, and its decoding then holds a stop where the
-// walk cannot go on: the walk stops the statement there. The stop drops the statement's remaining
-// items without a word: the record is completed as it stands and nothing is reported. The other
-// silent drop is a record's characters past its capacity (record.hpp). A group still open at the
-// end is closed at reversion. A constant format meets none of this: with any of it, it does not
-// compile (constant_format.hpp). The decoding holds no ) without its group, no group deeper than
-// the stack and no stretch from a reversion point without a data descriptor, so the walk needs
-// no check of its own for them.
+// The descriptors are the decoding of a format the check finds no flaw in (constant_format.hpp):
+// a constant format's, checked when the program is compiled. Such a decoding holds no stop, no )
+// without its group, no group deeper than the stack, no stretch from a reversion point without a
+// data descriptor and no record longer than a record holds, so the walk needs no check of its own
+// for any of them and serves every item. An X count below 0 counts as 0.
 //
 // Every walk is bounded by the format's length: a pass of a group that reaches no data descriptor
 // is not repeated, its remaining passes only owe their blanks.
@@ -42,16 +37,15 @@ public:
     FormatWalker(DecodedFormat format, Record& record, RecordSink& sink)
         : format_(format), record_(record), sink_(sink) {}
 
-    // The descriptor for the next item. False when the format cannot serve another item: the
-    // statement stops there, and its record is to be completed as it stands.
-    bool nextDataEdit(DataEdit& edit);
+    // The descriptor for the next item.
+    const DataEdit& nextDataEdit();
 
     // After the last item: carries out the control descriptors up to the next data descriptor
     // or the end. The owed blanks are then the statement's to drop.
     void finish();
 
 private:
-    enum class Stop { data, end, stop };
+    enum class Stop { data, end };
 
     // Set whole when the group opens: a statement does not pay for clearing the stack.
     struct Group {
@@ -75,27 +69,18 @@ private:
     std::uint64_t dataEdits_ = 0;
     std::array<Group, maxGroupDepth> groups_; // those below depth_ are open
     std::size_t depth_ = 0;
-    bool stopped_ = false;
 };
 
 // The walk itself, in the header: a statement has it inlined around its editors.
-inline bool FormatWalker::nextDataEdit(DataEdit& edit) {
-    if (stopped_) {
-        return false;
-    }
+inline const DataEdit& FormatWalker::nextDataEdit() {
     if (repeatLeft_ > 0) {
         --repeatLeft_;
-        edit = current_;
-        return true;
+        return current_;
     }
     for (;;) {
         if (advance() == Stop::data) {
             --repeatLeft_;
-            edit = current_;
-            return true;
-        }
-        if (stopped_) {
-            return false;
+            return current_;
         }
         // The end: the record is complete, and the walk goes on at the reversion point.
         record_.setPendingBlanks(0);
@@ -107,10 +92,9 @@ inline bool FormatWalker::nextDataEdit(DataEdit& edit) {
 }
 
 inline void FormatWalker::finish() {
-    if (!stopped_ && repeatLeft_ == 0) {
+    if (repeatLeft_ == 0) {
         advance();
     }
-    stopped_ = true;
 }
 
 inline FormatWalker::Stop FormatWalker::advance() {
@@ -135,12 +119,10 @@ inline FormatWalker::Stop FormatWalker::advance() {
         case code::groupClose:
             closeGroup();
             break;
-        case code::end:
+        default:
+            // The end: a checked decoding holds no stop.
             reversionPoint_ = descriptor.reversionPoint;
             return Stop::end;
-        default:
-            stopped_ = true;
-            return Stop::stop;
         }
     }
 }

@@ -2,10 +2,10 @@
 // The record under construction: the characters of one output line in a fixed buffer, and the
 // blanks owed to it through X.
 //
-// The buffer holds `capacity` characters; characters beyond it are dropped. A constant format
-// whose longest record is longer does not compile (constant_format.hpp), and the program's records
-// are at most 79 characters long, so the program never reaches the limit: it only keeps a format
-// read at run time, or its huge field widths, from writing out of bounds.
+// The buffer holds `capacity` characters. A constant format whose longest record is longer does
+// not compile (constant_format.hpp), and the program's records are at most 79 characters long, so
+// every field a statement places fits. A field that would not is not placed at all: only a test
+// handing an editor a width no format of the program can have gets there.
 
 #include <algorithm>
 #include <array>
@@ -28,32 +28,13 @@ public:
         pendingBlanks_ = clampCount(pendingBlanks_ + clampCount(blanks));
     }
 
-    // Appends characters, with the owed blanks in front of them. Appending nothing places no
-    // owed blank.
-    void append(std::string_view chars) {
-        if (chars.empty()) {
-            return;
-        }
-        placePendingBlanks();
-        put(chars);
-    }
-    void append(char c) { append(std::string_view(&c, 1)); }
-    // Appends count copies of c, in time bounded by the capacity whatever the count.
-    void appendRepeated(char c, std::int64_t count) {
-        if (count <= 0) {
-            return;
-        }
-        placePendingBlanks();
-        putRepeated(c, clampCount(count));
-    }
-
-    // Room for a field of exactly n > 0 characters, all blank, to be written over in the buffer
-    // itself: the owed blanks are placed and the field counts as appended. Null, with nothing
-    // placed, when the blanks and the field do not both fit; the field is then to be appended,
-    // and cut at the capacity, as any other characters.
+    // The one way characters enter the record: room for a field of exactly n > 0 characters, all
+    // blank, to be written over in the buffer itself. The owed blanks are placed in front of it
+    // and the field counts as appended. Null, with nothing placed, for an empty field (which
+    // places no owed blank) and for one that does not fit with the owed blanks.
     char* claim(std::size_t n) {
         const std::size_t blanks = static_cast<std::size_t>(pendingBlanks_) + n;
-        if (n == 0 || blanks > room()) {
+        if (n == 0 || blanks > capacity - length_) {
             return nullptr;
         }
         pendingBlanks_ = 0;
@@ -61,12 +42,19 @@ public:
         return buffer_.data() + (length_ - n);
     }
 
+    // Characters as a field of their own length.
+    void append(std::string_view chars) {
+        if (char* const field = claim(chars.size())) {
+            std::copy_n(chars.data(), chars.size(), field);
+        }
+    }
+
     // Places the owed blanks even though no character follows them: a list-directed record owes
     // its one leading blank and keeps it when nothing else is written.
     void placePendingBlanks() {
-        const std::int64_t blanks = pendingBlanks_;
+        const auto blanks = static_cast<std::size_t>(pendingBlanks_);
         pendingBlanks_ = 0;
-        putBlanks(static_cast<std::size_t>(blanks));
+        putBlanks(std::min(blanks, capacity - length_));
     }
 
     std::string_view chars() const { return {buffer_.data(), length_}; }
@@ -82,27 +70,16 @@ private:
         return std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(capacity));
     }
 
-    std::size_t room() const { return capacity - length_; }
-
-    void put(std::string_view chars) {
-        const std::size_t n = std::min(chars.size(), room());
-        std::copy_n(chars.data(), n, buffer_.data() + length_);
-        length_ += n;
-    }
-    void putRepeated(char c, std::int64_t count) {
-        const std::size_t n = std::min(static_cast<std::size_t>(count), room());
-        std::fill_n(buffer_.data() + length_, n, c);
-        length_ += n;
-    }
-    // The blanks of a field or an X are few: up to 16 of them go in as one block, whose bytes
-    // past the n blanks are not the record's yet, where a fill of any length would cost a call.
+    // n <= capacity - length_. The blanks of a field or an X are few: up to 16 of them go in as
+    // one block, whose bytes past the n blanks are not the record's yet, where a fill of any
+    // length would cost a call.
     void putBlanks(std::size_t n) {
-        if (n <= blankBlock.size() && room() >= blankBlock.size()) {
+        if (n <= blankBlock.size() && capacity - length_ >= blankBlock.size()) {
             std::copy_n(blankBlock.data(), blankBlock.size(), buffer_.data() + length_);
-            length_ += n;
         } else {
-            putRepeated(' ', static_cast<std::int64_t>(n));
+            std::fill_n(buffer_.data() + length_, n, ' ');
         }
+        length_ += n;
     }
 
     static constexpr std::string_view blankBlock = "                ";

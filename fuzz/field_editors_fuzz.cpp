@@ -7,9 +7,10 @@
 //   w, d and e each from a small, a middle or the whole 32-bit range, then the item: a double
 //   from its bits or as n * 2^-k (exact ties of the rounding), an integer; the text is the rest.
 //
-// Checked for every field: exactly w characters (none below w = 0), cut only at the record's
-// capacity; the same characters as the reference, asterisks included; owed blanks in front of a
-// field and still owed after an empty one.
+// Checked for every field: exactly w characters (none below w = 0), or none when the field and
+// the owed blanks would pass the record's capacity; the same characters as the reference,
+// asterisks included; owed blanks in front of a field and still owed after one not placed. An
+// item of another kind shows the descriptor's value of nothing: the descriptor reads its own.
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -21,9 +22,9 @@
 #include <string>
 #include <string_view>
 
-#include "fuzz/shown_bytes.hpp"
 #include "formatter/field_editors.hpp"
 #include "formatter/record.hpp"
+#include "fuzz/shown_bytes.hpp"
 #include "tests/formatter/reference_fields.hpp"
 
 namespace {
@@ -174,17 +175,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t w = std::max(edit.w, 0);
     const std::int64_t d = std::max(edit.d, 0);
     const std::int64_t e = std::max(edit.e, 0);
+    // An item of another kind leaves the descriptor's own value at nothing: an empty text, 0.
     std::string expected;
-    if (otherKind) {
-        expected = field("*", w, w);
-    } else if (edit.code == code::A) {
-        expected = expectedText(text, w);
+    if (edit.code == code::A) {
+        expected = expectedText(otherKind ? std::string() : text, w);
     } else if (edit.code == code::I) {
-        expected = expectedInteger(integer, w, d);
+        expected = expectedInteger(otherKind ? 0 : integer, w, d);
     } else if (edit.code == code::F) {
-        expected = expectedFixed(real, w, d);
+        expected = expectedFixed(otherKind ? 0.0 : real, w, d);
     } else {
-        expected = expectedExponent(real, w, d, e);
+        expected = expectedExponent(otherKind ? 0.0 : real, w, d, e);
     }
 
     Record record;
@@ -192,17 +192,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pelvor::formatter::editItem(item, edit, record);
     const std::string_view got = record.chars();
 
+    // A field is placed whole with the owed blanks in front of it, or, past the capacity, not at
+    // all; an empty one is not placed either.
+    const bool placed = w > 0 && owed + w <= capacity;
     std::string want;
     std::int64_t stillOwed = owed;
-    if (!expected.empty()) {
+    if (placed) {
         want = std::string(static_cast<std::size_t>(owed), ' ') + expected;
-        want.resize(std::min(want.size(), Record::capacity));
         stillOwed = 0;
     }
     // Every field is w characters, whatever its kind and the reference say.
-    const std::int64_t fieldLength = std::min(w, capacity);
-    const std::int64_t recordLength = fieldLength == 0 ? 0 : std::min(owed + fieldLength, capacity);
-    const bool lengthRight = static_cast<std::int64_t>(got.size()) == recordLength;
+    const bool lengthRight = static_cast<std::int64_t>(got.size()) == (placed ? owed + w : 0);
     if (got != want || record.pendingBlanks() != stillOwed || !lengthRight) {
         const char* names = "AIFE";
         const char name = names[edit.code == code::A   ? 0

@@ -1,16 +1,18 @@
-// A statement over an arbitrary byte code as its format: the formatter decodes it and walks the
-// decoding, and the records must be those of the tests' model, which walks the byte code where it
-// stands (tests/formatter/byte_code_walker.hpp) with the same field editors.
+// A statement over an arbitrary byte code as its format, decoded and checked as a constant format
+// is: the decoder must find a flaw exactly where the rules read afresh from the bytes are broken
+// (tests/formatter/format_rules.hpp), and a format without a flaw must give the records the rules
+// give with the same field editors.
 //
 // Input layout: the first byte is the number of items (0 to 63), the rest is the byte code. The
 // items cycle through a text, a negative integer, a real the fast digits serve, a real only the
 // digit string serves and an empty text, so every descriptor meets items of its kind and of
 // others.
 //
-// Checked for every input: the same records, byte for byte and in the same order, none longer
-// than a record holds. A byte code that decodes into more descriptors than a statement holds
-// (runTimeDescriptors) stops where they run out, which the model, reading in place, does not:
-// for those only the bounds are checked.
+// Checked for every input: a flaw exactly where a rule is broken (nesting apart: the decoder does
+// not count a group around one data descriptor, the rules do); for a format without a flaw the
+// same records, byte for byte and in the same order, none longer than a record holds. A byte code
+// that decodes into more descriptors than the decoding here holds is flawed for the decoder
+// alone: for those nothing more is checked.
 
 #include <array>
 #include <cstddef>
@@ -22,17 +24,15 @@
 #include <string_view>
 #include <vector>
 
-#include "formatter/decoded_format.hpp"
-#include "formatter/field_editors.hpp"
+#include "formatter/constant_format.hpp"
 #include "formatter/format_records.hpp"
 #include "formatter/record.hpp"
 #include "formatter/record_sink.hpp"
 #include "fuzz/shown_bytes.hpp"
-#include "tests/formatter/byte_code_walker.hpp"
+#include "tests/formatter/format_rules.hpp"
 
 namespace {
 
-using pelvor::formatter::DataEdit;
 using pelvor::formatter::Format;
 using pelvor::formatter::OutputItem;
 using pelvor::formatter::Record;
@@ -43,22 +43,6 @@ public:
     void putRecord(std::string_view record) override { records.emplace_back(record); }
     std::vector<std::string> records;
 };
-
-// The statement of format_records.cpp, walked by the model.
-void modelRecords(Format format, std::span<const OutputItem> items, RecordSink& sink) {
-    Record record;
-    pelvor::testing::ByteCodeWalker walker(format, record, sink);
-    DataEdit edit;
-    for (const OutputItem& item : items) {
-        if (!walker.nextDataEdit(edit)) {
-            break;
-        }
-        editItem(item, edit, record);
-    }
-    walker.finish();
-    record.setPendingBlanks(0);
-    sink.putRecord(record.chars());
-}
 
 [[noreturn]] void mismatch(Format format, const char* what, const std::vector<std::string>& got,
                            const std::vector<std::string>& expected) {
@@ -88,18 +72,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Format format(data + 1, size - 1);
 
+    const auto decoded = pelvor::formatter::decodeFormat<256>(format);
+    const pelvor::testing::FormatRules rules(format);
+    if (decoded.full || rules.tooDeep()) {
+        return 0;
+    }
+    const bool flawless = decoded.firstFlaw() == pelvor::formatter::FormatFlaw::none;
+    if (flawless != rules.wellFormed()) {
+        mismatch(format, flawless ? "a rule broken without a flaw" : "a flaw without a broken rule",
+                 {}, {});
+    }
+    if (pelvor::formatter::formatFlaw(decoded) != pelvor::formatter::FormatFlaw::none) {
+        return 0;
+    }
     Records walked;
-    pelvor::formatter::formatRecords(format, items, walked);
-    Records model;
-    modelRecords(format, items, model);
-    const bool full =
-        pelvor::formatter::decodeFormat<pelvor::formatter::runTimeDescriptors>(format).full;
-    if (!full && walked.records != model.records) {
-        mismatch(format, "records", walked.records, model.records);
+    pelvor::formatter::formatRecords({format, decoded.format()}, items, walked);
+    const std::vector<std::string> expected = rules.records(items);
+    if (walked.records != expected) {
+        mismatch(format, "records", walked.records, expected);
     }
     for (const std::string& r : walked.records) {
         if (r.size() > Record::capacity) {
-            mismatch(format, "record too long", walked.records, model.records);
+            mismatch(format, "record too long", walked.records, expected);
         }
     }
     return 0;

@@ -153,7 +153,7 @@ FIELDS = {
 
 
 # A statement's item count, then its byte code: the program's six formats with their own items
-# and with enough to revert, and byte codes a walk must stop in.
+# and with enough to revert, and byte codes the decoder finds a flaw in.
 def walk_seed(items, code):
     return bytes([items]) + bytes(code)
 

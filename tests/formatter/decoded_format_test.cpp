@@ -22,10 +22,9 @@ TEST(DecodedFormat, RepeatsMultiply) {
     EXPECT_EQ(describe(d.format()), "6*I2.1 2( A1 A1 ) end>1");
 }
 
-// What a malformed byte code does is in its decoding: a stop where the walk cannot go on (a
-// byte code walked where it stands stops at the same item, format_walker_test.cpp), and the flaw
-// that a constant format is refused for. A stretch from a reversion point that does not read as
-// the rest of the first is decoded as a stretch of its own.
+// What is malformed in a byte code is in its decoding: a stop where a walk could not go on, and
+// the flaw that a constant format is refused for. A stretch from a reversion point that does not
+// read as the rest of the first is decoded as a stretch of its own.
 TEST(DecodedFormat, MalformedByteCodesDecodeIntoStops) {
     Bytes seventeenDeep;
     for (int k = 0; k < 17; ++k) {

@@ -259,15 +259,14 @@ TEST(FieldEditors, Integers) {
     });
 }
 
-TEST(FieldEditors, AnItemOfAnotherKindFillsTheFieldWithAsterisks) {
+// The descriptor decides what is shown: each reads the item's value of its own kind, which an item
+// of another kind leaves at nothing (the program's statements pair every item with its kind).
+TEST(FieldEditors, EachDescriptorReadsTheValueOfItsKind) {
     expectFields({
-        {text("1.5"), "F12.8", "************"},
-        {text("7"), "I3", "***"},
-        {real(1.5), "I3", "***"},
-        {real(1.5), "A4", "****"},
-        {integer(7), "A3", "***"},
-        {integer(7), "E13.5", "*************"},
-        {integer(7), "F-2.1", ""},
+        {text("1.5"), "F12.8", "···.00000000"},
+        {real(1.5), "I3", "··0"},
+        {integer(7), "A3", "···"},
+        {integer(7), "E13.5", "···.00000E+00"},
     });
 }
 
@@ -282,38 +281,30 @@ TEST(FieldEditors, NonFiniteRealsFillTheFieldWithAsterisks) {
     });
 }
 
-// Widths and digit counts travel as 32-bit values: the field stops at the record's capacity,
-// and rendering it takes no longer than filling the record.
-TEST(FieldEditors, HugeParametersStopAtTheRecordCapacity) {
+// Widths and digit counts travel as 32-bit values. A field wider than the record holds is not
+// placed at all, and rendering it costs no more than any other: no constant format has one
+// (constant_format.hpp), so only an editor handed it directly meets it.
+TEST(FieldEditors, FieldsWiderThanTheRecordAreNotPlaced) {
     const std::int32_t huge = std::numeric_limits<std::int32_t>::max();
     const std::vector<std::pair<OutputItem, DataEdit>> fields{
         {real(1.5), {code::F, huge, 8, 2}},     {real(1.5), {code::F, huge, huge, 2}},
         {real(1.5), {code::E, huge, huge, 2}},  {real(1.5), {code::E, huge, 4, huge}},
         {integer(5), {code::I, huge, huge, 2}}, {text("x"), {code::A, huge, 1, 2}},
-        {real(1.5), {code::A, huge, 1, 2}},
+        {real(1e300), {code::E, huge, 4, 0}},
     };
     for (const auto& [item, edit] : fields) {
         Record record;
+        record.owe(3);
         editItem(item, edit, record);
-        EXPECT_EQ(record.chars().size(), Record::capacity);
+        EXPECT_EQ(record.chars(), "");
+        EXPECT_EQ(record.pendingBlanks(), 3);
     }
-    // A field after a full record adds nothing.
-    Record record;
-    editItem(text("x"), {code::A, huge, 1, 2}, record);
-    editItem(text("tail"), {code::A, 4, 1, 2}, record);
-    EXPECT_EQ(record.chars().size(), Record::capacity);
-    EXPECT_EQ(record.chars().back(), ' ');
-    // 1.5 with two billion decimals fills the record with "1.5" and zeros after 8 blanks.
-    Record wide;
-    editItem(real(1.5), {code::F, huge, huge - 10, 2}, wide);
-    EXPECT_EQ(wide.chars().substr(0, 11), "        1.5");
-    EXPECT_EQ(wide.chars().find_first_not_of('0', 11), std::string_view::npos);
 }
 
-// A field written in place and one made piece by piece where the record ends must be the same
-// characters: every editor, by both ways, at every position up to the capacity, after owed
+// A field is placed whole, with the blanks owed in front of it, or, when they would pass the
+// record's capacity, not at all: every editor, at every position up to the capacity, after owed
 // blanks or none.
-TEST(FieldEditors, FieldsAtTheEndOfTheRecordAreCutAtTheCapacity) {
+TEST(FieldEditors, AFieldPastTheCapacityIsNotPlaced) {
     const std::vector<std::pair<OutputItem, const char*>> fields{
         {real(0.57296961504), "F12.8"},
         {real(-1.5), "F12.8"},
@@ -326,21 +317,19 @@ TEST(FieldEditors, FieldsAtTheEndOfTheRecordAreCutAtTheCapacity) {
         {text("x1"), "A5"},
         {text("Err F"), "A3"},
         {real(1000), "F12.8"},
-        {integer(7), "F4.1"},
     };
     for (const auto& [item, descriptor] : fields) {
         const std::string field = render(item, parseEdit(descriptor));
         for (std::size_t used = Record::capacity - 24; used <= Record::capacity; ++used) {
             for (std::int64_t owed = 0; owed <= 3; ++owed) {
                 Record record;
-                record.appendRepeated('#', static_cast<std::int64_t>(used));
+                record.append(std::string(used, '#'));
                 record.owe(owed);
                 editItem(item, parseEdit(descriptor), record);
-                const std::string expected =
-                    (std::string(used, '#') + std::string(static_cast<std::size_t>(owed), ' ') +
-                     field)
-                        .substr(0, Record::capacity);
-                ASSERT_EQ(record.chars(), expected)
+                const auto blanks = static_cast<std::size_t>(owed);
+                const bool fits = used + blanks + field.size() <= Record::capacity;
+                ASSERT_EQ(record.chars(),
+                          std::string(used, '#') + (fits ? std::string(blanks, ' ') + field : ""))
                     << descriptor << " after " << used << " characters and " << owed << "X";
             }
         }
@@ -364,7 +353,7 @@ TEST(Record, ClaimingAFieldInPlace) {
     EXPECT_EQ(record.pendingBlanks(), 2);
     // A field that would pass the capacity is not claimed, and nothing is placed.
     Record full;
-    full.appendRepeated('#', Record::capacity - 5);
+    full.append(std::string(Record::capacity - 5, '#'));
     full.owe(2);
     EXPECT_EQ(full.claim(4), nullptr);
     EXPECT_EQ(full.chars().size(), Record::capacity - 5);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formatter/constant_format.hpp"
 #include "formatter/format_records.hpp"
 #include "tests/formatter/records.hpp"
 #include "tests/formatter/walk_log.hpp"
@@ -18,21 +19,21 @@ using testing::Bytes;
 using testing::expectWalks;
 using testing::Records;
 using testing::walk;
-using testing::walkByteCode;
+using testing::walkByRules;
 using testing::walkWith;
 
 TEST(FormatWalker, Parameters) {
     expectWalks({
         {"defaults: I's minimum 1, F's d 1, E's exponent digits 2",
-         {0x48, 3, 0x4B, 10, 0x8A, 13, 5, 0x1E, 7, 0},
+         {0x48, 3, 0x4B, 10, 0x8A, 13, 5, 0x1E, 8, 0},
          3,
          "I3.1 F10.1 E13.5E2"},
-        {"all three given", {0xC8, 4, 2, 9, 0xCA, 12, 4, 3, 0x1E, 8, 0}, 2, "I4.2 E12.4E3"},
-        {"no width", {0x06, 0x1D, 0x46, 1, 0x1E, 4, 0}, 2, "A0 A1"},
-        {"signed bytes", {0x46, 0xFE, 0x8B, 0x80, 0x7E, 0x1E, 5, 0}, 2, "A-2 F-128.126"},
+        {"all three given", {0xC8, 4, 2, 9, 0xCA, 12, 4, 3, 0x1E, 9, 0}, 2, "I4.2 E12.4E3"},
+        {"no width", {0x06, 0x1D, 0x46, 1, 0x1E, 5, 0}, 2, "A0 A1"},
+        {"signed bytes", {0x46, 0xFE, 0x8B, 0x80, 0x7E, 0x1E, 6, 0}, 2, "A-2 F-128.126"},
         {"32-bit values after 0x7F",
          {0x46, 0x7F, 0x00, 0x01, 0x00, 0x00, 0x8B, 0x7F, 0xFF, 0xFF,
-          0xFF, 0x7F, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x1E, 17,   0},
+          0xFF, 0x7F, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x1E, 18,   0},
          2,
          "A256 F2147483647.-1"},
         {"repeat counts on data descriptors",
@@ -40,42 +41,51 @@ TEST(FormatWalker, Parameters) {
          5,
          "I2.1 I2.1 I2.1 A1 / I2.1"},
         {"repeat counts on X; one below 1 counts as 1",
-         {0x7D, 3, 2, 0x46, 1, 0x7D, 0xFE, 9, 0x46, 1, 0x1E, 10, 0},
+         {0x7D, 3, 2, 0x46, 1, 0x7D, 0xFE, 9, 0x46, 1, 0x1E, 11, 0},
          2,
          "6X A1 9X A1"},
-        {"negative X", {0x5D, 0xFE, 0x46, 1, 0x1E, 4, 0}, 1, "A1"},
+        {"negative X", {0x5D, 0xFE, 0x46, 1, 0x1E, 5, 0}, 1, "A1"},
     });
 }
 
-TEST(FormatWalker, MalformedFormatsStopTheStatement) {
-    Bytes sixteenDeep;
-    Bytes seventeenDeep;
-    for (int k = 0; k < 17; ++k) {
-        seventeenDeep.insert(seventeenDeep.end(), {0x2E, 1});
-        if (k < 16) {
-            sixteenDeep.insert(sixteenDeep.end(), {0x2E, 1});
+// What breaks a rule of the reading breaks it for the decoder too: such a format has a flaw and
+// is never walked.
+TEST(FormatWalker, MalformedFormatsAreFlawsOfTheDecoding) {
+    auto nested = [](int groups) {
+        Bytes bytes;
+        for (int k = 0; k < groups; ++k) {
+            bytes.insert(bytes.end(), {0x2E, 1});
         }
+        bytes.insert(bytes.end(), {0x46, 1, 0x5D, 1});
+        bytes.insert(bytes.end(), static_cast<std::size_t>(groups), 0x1A);
+        const std::size_t back = bytes.size() + 1;
+        bytes.insert(bytes.end(), {0x1E, static_cast<std::uint8_t>(back), 0});
+        return bytes;
+    };
+    const std::vector<std::pair<const char*, Bytes>> malformed{
+        {"empty format", {}},
+        {"cut in a parameter", {0x46}},
+        {"cut in a 32-bit parameter", {0x46, 0x7F, 0x01, 0x00}},
+        {"cut in a repeat count", {0x66}},
+        {"cut after a data descriptor", {0x46, 1}},
+        {"unknown code", {0x46, 1, 0x07, 0x46, 1, 0x1E, 6, 0}},
+        {") without a group", {0x1A, 0x46, 1, 0x1E, 3, 0}},
+        {"a group open at the end", {0x2E, 2, 0x46, 1, 0x1E, 5, 0}},
+        {"end cut in its offset", {0x46, 1, 0x1E, 3}},
+        {"bytes after the end", {0x46, 1, 0x1E, 3, 0, 0x46}},
+        {"reversion point before the format", {0x46, 1, 0x1E, 4, 0}},
+        {"reversion point within a descriptor", {0x46, 1, 0x1E, 2, 0}},
+        {"reversion point to no data descriptor", {0x46, 1, 0x2E, 2, 0x5D, 1, 0x1A, 0x1E, 6, 0}},
+        {"no data descriptor at all", {0x5D, 2, 0x1E, 2, 0}},
+    };
+    for (const auto& [what, bytes] : malformed) {
+        EXPECT_FALSE(testing::FormatRules(bytes).wellFormed()) << what;
+        EXPECT_NE(decodeFormat<64>(bytes).firstFlaw(), FormatFlaw::none) << what;
     }
-    sixteenDeep.insert(sixteenDeep.end(), {0x46, 1});
-    seventeenDeep.insert(seventeenDeep.end(), {0x46, 1});
-    expectWalks({
-        {"empty format", {}, 1, "stop"},
-        {"cut in a parameter", {0x46}, 1, "stop"},
-        {"cut in a 32-bit parameter", {0x46, 0x7F, 0x01, 0x00}, 1, "stop"},
-        {"cut in a repeat count", {0x66}, 1, "stop"},
-        {"cut after a data descriptor", {0x46, 1}, 2, "A1 stop"},
-        {"unknown code", {0x46, 1, 0x07, 0x46, 1}, 2, "A1 stop"},
-        {") without a group", {0x1A, 0x46, 1, 0x1E, 3, 0}, 1, "stop"},
-        {"end cut in its offset", {0x46, 1, 0x1E, 3}, 2, "A1 stop"},
-        {"reversion point before the format", {0x46, 1, 0x1E, 4, 0}, 2, "A1 stop"},
-        {"reversion point to no data descriptor",
-         {0x46, 1, 0x2E, 2, 0x5D, 1, 0x1A, 0x1E, 6, 0},
-         3,
-         "A1 / stop |2X"},
-        {"no data descriptor at all", {0x5D, 2, 0x1E, 2, 0}, 1, "/ stop"},
-        {"sixteen open groups fit", sixteenDeep, 1, "A1"},
-        {"seventeen do not", seventeenDeep, 1, "stop"},
-    });
+    // Sixteen open groups fit; a seventeenth does not.
+    EXPECT_EQ(walk(nested(16), 1), "A1 |1X");
+    EXPECT_EQ(decodeFormat<64>(nested(17)).firstFlaw(), FormatFlaw::nestedTooDeep);
+    EXPECT_TRUE(testing::FormatRules(nested(17)).tooDeep());
 }
 
 // A pass of a group that reaches no data descriptor is not walked again: its further passes
@@ -88,15 +98,18 @@ TEST(FormatWalker, EmptyPassesOweTheirBlanksWithoutBeingWalked) {
     deep.insert(deep.end(), {0x5D, 1});
     deep.insert(deep.end(), 16, 0x1A);
     deep.insert(deep.end(), {0x46, 1});
+    const std::size_t back = deep.size() + 1;
+    deep.insert(deep.end(), {0x1E, static_cast<std::uint8_t>(back), 0});
     expectWalks({
-        {"3(2X)", {0x2E, 3, 0x5D, 2, 0x1A, 0x46, 1, 0x1E, 7, 0}, 1, "6X A1"},
+        {"3(2X)", {0x2E, 3, 0x5D, 2, 0x1A, 0x46, 1, 0x1E, 8, 0}, 1, "6X A1"},
         {"2(3(1X), 1X)",
-         {0x2E, 2, 0x2E, 3, 0x5D, 1, 0x1A, 0x5D, 1, 0x1A, 0x46, 1, 0x1E, 12, 0},
+         {0x2E, 2, 0x2E, 3, 0x5D, 1, 0x1A, 0x5D, 1, 0x1A, 0x46, 1, 0x1E, 13, 0},
          1,
          "8X A1"},
-        {"300(1X)", {0x2E, 0x7F, 44, 1, 0, 0, 0x5D, 1, 0x1A, 0x46, 1, 0x1E, 11, 0}, 1, "300X A1"},
+        {"300(1X)", {0x2E, 0x7F, 44, 1, 0, 0, 0x5D, 1, 0x1A, 0x46, 1, 0x1E, 12, 0}, 1, "300X A1"},
         {"the count saturates at the record's capacity",
-         {0x2E, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x5D, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x1A, 0x46, 1},
+         {0x2E, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x5D, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 0x1A, 0x46, 1,
+          0x1E, 16, 0},
          1,
          "1024X A1"},
         {"sixteen levels of 2^31 - 1 passes", deep, 1, "1024X A1"},
@@ -200,19 +213,23 @@ private:
 };
 
 // Decoding, turning groups around one data descriptor into repeats and stretches from reversion
-// points into their own, changes nothing a walk does: every format walks as its byte code read
-// where it stands, whatever the number of items, flaws and all.
-TEST(FormatWalker, DecodedFormatsWalkAsTheirByteCode) {
+// points into their own, changes nothing a walk does: every format the decoder finds no flaw in
+// walks as the rules read from its bytes say, whatever the number of items, and every format it
+// finds a flaw in breaks a rule of the reading.
+TEST(FormatWalker, DecodedFormatsWalkAsTheRulesSay) {
     FormatMaker maker(31);
     int flawless = 0;
     for (int round = 0; round < 3000; ++round) {
         const Bytes bytes = maker.make();
         const auto decoded = decodeFormat<64>(bytes);
-        if (decoded.firstFlaw() == FormatFlaw::none) {
-            ++flawless;
+        const testing::FormatRules rules(bytes);
+        ASSERT_EQ(rules.wellFormed(), decoded.firstFlaw() == FormatFlaw::none) << "round " << round;
+        if (!rules.wellFormed()) {
+            continue;
         }
+        ++flawless;
         for (int items = 0; items <= 24; items += 1 + round % 3) {
-            ASSERT_EQ(walkWith(decoded.format(), items), walkByteCode(bytes, items))
+            ASSERT_EQ(walkWith(decoded.format(), items), walkByRules(bytes, items))
                 << "round " << round << ", " << items << " items";
         }
     }
@@ -234,8 +251,6 @@ TEST(FormatWalker, FormatsWithoutFlawsServeEveryItemInRecordsOfTheirLongestLengt
             continue;
         }
         ++sound;
-        const std::string walked = walkWith(decoded.format(), static_cast<int>(items.size()));
-        ASSERT_EQ(walked.find("stop"), std::string::npos) << "round " << round;
         Records sink;
         formatRecords(ConstantFormat{bytes, decoded.format()}, items, sink);
         const std::uint64_t longest = longestRecord(decoded.format());
@@ -251,10 +266,10 @@ TEST(FormatWalker, FormatsWithoutFlawsServeEveryItemInRecordsOfTheirLongestLengt
     EXPECT_GT(completed, 2000);
 }
 
-// Arbitrary bytes as a format, with arbitrary items: the statement always ends, never reads
-// outside the format (the sanitizer build checks that), and gives at most one record per item
-// plus two, each within the record's capacity.
-TEST(FormatWalker, ArbitraryFormatsEndWithinTheirBounds) {
+// Arbitrary bytes as a format: the decoder finds a flaw exactly where the reading breaks a rule
+// (nesting apart, which the two count each their own way), and a format without one gives the
+// rules' walk and at most one record per item plus one, each within the record's capacity.
+TEST(FormatWalker, ArbitraryBytesAreFlawedOrWalkAsTheRulesSay) {
     std::mt19937 random(20240611);
     // Mostly the codes that mean something, so the walks get deep.
     const std::vector<std::uint8_t> codeBytes{0x46, 0x48, 0x8B, 0x8A, 0xCA, 0x5D, 0x2E, 0x1A,
@@ -262,27 +277,45 @@ TEST(FormatWalker, ArbitraryFormatsEndWithinTheirBounds) {
     const std::vector<OutputItem> pool{OutputItem::ofText("abc"), OutputItem::ofInteger(-42),
                                        OutputItem::ofReal(0.75), OutputItem::ofReal(-1e300),
                                        OutputItem::ofText("")};
-    for (int round = 0; round < 20000; ++round) {
+    int walked = 0;
+    for (int round = 0; round < 60000; ++round) {
         Bytes bytes(random() % 48);
         for (auto& b : bytes) {
             b = random() % 3 == 0 ? static_cast<std::uint8_t>(random())
                                   : codeBytes[random() % codeBytes.size()];
         }
+        // Half of them end in an end that reverts to the first byte or to any other.
+        if (random() % 2 == 0) {
+            const std::size_t valueStart = bytes.size() + 1;
+            const std::size_t back = random() % 2 == 0 ? valueStart : 1 + random() % valueStart;
+            bytes.insert(bytes.end(), {0x1E, static_cast<std::uint8_t>(back), 0});
+        }
         std::vector<OutputItem> items(random() % 24);
         for (auto& item : items) {
             item = pool[random() % pool.size()];
         }
-        ASSERT_EQ(walk(bytes, static_cast<int>(items.size())),
-                  walkByteCode(bytes, static_cast<int>(items.size())))
+        const auto decoded = decodeFormat<256>(bytes);
+        const testing::FormatRules rules(bytes);
+        if (rules.tooDeep() || decoded.full) {
+            continue;
+        }
+        ASSERT_EQ(rules.wellFormed(), decoded.firstFlaw() == FormatFlaw::none) << "round " << round;
+        if (formatFlaw(decoded) != FormatFlaw::none) {
+            continue;
+        }
+        ++walked;
+        ASSERT_EQ(walkWith(decoded.format(), static_cast<int>(items.size())),
+                  walkByRules(bytes, static_cast<int>(items.size())))
             << "round " << round;
         Records sink;
-        formatRecords(bytes, items, sink);
+        formatRecords(ConstantFormat{bytes, decoded.format()}, items, sink);
         ASSERT_GE(sink.records.size(), 1u);
-        ASSERT_LE(sink.records.size(), items.size() + 2);
+        ASSERT_LE(sink.records.size(), items.size() + 1);
         for (const std::string& r : sink.records) {
             ASSERT_LE(r.size(), Record::capacity);
         }
     }
+    EXPECT_GT(walked, 150);
 }
 
 } // namespace

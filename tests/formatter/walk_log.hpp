@@ -11,7 +11,7 @@
 #include "formatter/format_records.hpp"
 #include "formatter/format_walker.hpp"
 #include "formatter/record.hpp"
-#include "tests/formatter/byte_code_walker.hpp"
+#include "tests/formatter/format_rules.hpp"
 #include "tests/formatter/records.hpp"
 
 namespace pelvor::testing {
@@ -41,60 +41,85 @@ inline std::string describe(const DataEdit& e) {
     }
 }
 
-// Walks a format for `items` items as a statement does and logs what it is asked to do: each
-// data descriptor, the blanks owed in front of it ("2X"), each record completed on reversion
-// ("/"), a stop, and after finishing the blanks still owed ("|4X").
-template <class Walker, class Descriptors> std::string walkLog(Descriptors format, int items) {
-    Record record;
-    Records sink;
-    Walker walker(format, record, sink);
-    std::string log;
-    auto put = [&log](const std::string& event) {
-        if (!log.empty()) {
-            log += ' ';
-        }
-        log += event;
-    };
-    for (int k = 0; k < items; ++k) {
-        const std::size_t before = sink.records.size();
-        DataEdit edit;
-        const bool served = walker.nextDataEdit(edit);
-        for (std::size_t r = before; r < sink.records.size(); ++r) {
-            put("/");
-        }
-        if (!served) {
-            put("stop");
-            break;
-        }
-        if (record.pendingBlanks() > 0) {
-            put(std::to_string(record.pendingBlanks()) + "X");
+// A walk for `items` items logged as what the record is asked to take: each data descriptor, the
+// blanks owed in front of it ("2X"), each record completed on reversion ("/"), and after the
+// last item the blanks still owed ("|4X").
+class WalkLog {
+public:
+    void field(const DataEdit& edit) {
+        if (record_.pendingBlanks() > 0) {
+            put(std::to_string(record_.pendingBlanks()) + "X");
         }
         put(describe(edit));
-        record.append('#'); // the field: it takes the owed blanks
+        record_.setPendingBlanks(0); // the field takes the owed blanks
+    }
+    void completed() { put("/"); }
+    std::string finished() {
+        if (record_.pendingBlanks() > 0) {
+            put("|" + std::to_string(record_.pendingBlanks()) + "X");
+        }
+        return log_;
+    }
+    Record& record() { return record_; }
+
+private:
+    void put(const std::string& event) {
+        if (!log_.empty()) {
+            log_ += ' ';
+        }
+        log_ += event;
+    }
+
+    Record record_;
+    std::string log_;
+};
+
+// The formatter's walk of a decoding the check finds no flaw in.
+inline std::string walkWith(DecodedFormat format, int items) {
+    WalkLog log;
+    Records sink;
+    FormatWalker walker(format, log.record(), sink);
+    for (int k = 0; k < items; ++k) {
+        const std::size_t before = sink.records.size();
+        const DataEdit& edit = walker.nextDataEdit();
+        for (std::size_t r = before; r < sink.records.size(); ++r) {
+            log.completed();
+        }
+        log.field(edit);
     }
     walker.finish();
-    if (record.pendingBlanks() > 0) {
-        put(std::string("|").append(std::to_string(record.pendingBlanks())).append("X"));
+    return log.finished();
+}
+
+// The walk the rules read from the bytes give (format_rules.hpp).
+inline std::string walkByRules(Format bytes, int items) {
+    const FormatRules rules(bytes);
+    EXPECT_TRUE(rules.wellFormed());
+    WalkLog log;
+    for (const FormatRules::Event& e : rules.walk(items)) {
+        switch (e.kind) {
+        case FormatRules::Event::Kind::owe:
+            log.record().owe(e.blanks);
+            break;
+        case FormatRules::Event::Kind::field:
+            log.field(e.edit);
+            break;
+        case FormatRules::Event::Kind::record:
+            log.completed();
+            log.record().clear();
+            break;
+        }
     }
-    return log;
+    return log.finished();
 }
 
-// The formatter's walk of a decoding.
-inline std::string walkWith(DecodedFormat format, int items) {
-    return walkLog<FormatWalker>(format, items);
-}
-
-// The model's walk of the byte code where it stands (byte_code_walker.hpp).
-inline std::string walkByteCode(Format bytes, int items) {
-    return walkLog<ByteCodeWalker>(bytes, items);
-}
-
-// The formatter's walk of a byte code, decoded as a statement decodes one read at run time; it
-// must log what the model logs.
+// The formatter's walk of a byte code without flaws, decoded as a constant format is; it must
+// log what the rules give.
 inline std::string walk(const Bytes& bytes, int items) {
-    const auto decoded = formatter::decodeFormat<formatter::runTimeDescriptors>(bytes);
+    const auto decoded = formatter::decodeFormat<256>(bytes);
+    EXPECT_EQ(decoded.firstFlaw(), formatter::FormatFlaw::none);
     const std::string log = walkWith(decoded.format(), items);
-    EXPECT_EQ(log, walkByteCode(bytes, items)) << "the decoding and the byte code walk apart";
+    EXPECT_EQ(log, walkByRules(bytes, items)) << "the walker and the rules part";
     return log;
 }
 

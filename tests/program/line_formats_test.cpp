@@ -31,22 +31,24 @@ using testing::real;
 using testing::Records;
 using testing::text;
 using testing::walk;
-using testing::walkByteCode;
+using testing::walkByRules;
 using testing::walkWith;
 
-std::vector<std::string> render(Format format, const std::vector<OutputItem>& items) {
-    Records sink;
-    formatRecords(format, items, sink);
-    return sink.records;
-}
-
-// A constant format through its decoded descriptors, which must give what its byte code gives.
+// A constant format through its decoded descriptors, which must give what the rules read from
+// its bytes give.
 std::vector<std::string> render(const ConstantFormat& format,
                                 const std::vector<OutputItem>& items) {
     Records sink;
     formatRecords(format, items, sink);
-    EXPECT_EQ(sink.records, render(format.bytes, items));
+    EXPECT_EQ(sink.records, testing::FormatRules(format.bytes).records(items));
     return sink.records;
+}
+
+// Other bytes, decoded and checked as a constant format is.
+std::vector<std::string> render(const Bytes& bytes, const std::vector<OutputItem>& items) {
+    const auto decoded = decodeFormat<64>(bytes);
+    EXPECT_EQ(formatFlaw(decoded), FormatFlaw::none);
+    return render(ConstantFormat{bytes, decoded.format()}, items);
 }
 
 const std::vector<OutputItem> headings{text("k"),  text("x1"),    text("x2"),   text("x3"),
@@ -103,14 +105,14 @@ TEST(FormatWalker, ProgramFormats) {
     });
 }
 
-// The program's formats as the program walks them, decoded when it was compiled: the same walk
-// as their byte code for any number of items, reversion included.
-TEST(FormatWalker, ProgramFormatsDecodedWalkAsTheirByteCode) {
+// The program's formats as the program walks them, decoded when it was compiled: the walk the
+// rules read from their bytes give, for any number of items, reversion included.
+TEST(FormatWalker, ProgramFormatsDecodedWalkAsTheRulesSay) {
     for (const ConstantFormat* f :
          {&formats::headingScreen, &formats::headingFile, &formats::startRow,
           &formats::iterationRow, &formats::solutionLine, &formats::errorLine}) {
         for (int items = 0; items <= 20; ++items) {
-            EXPECT_EQ(walkWith(f->decoded, items), walkByteCode(f->bytes, items))
+            EXPECT_EQ(walkWith(f->decoded, items), walkByRules(f->bytes, items))
                 << walk(bytesOf(*f), 7) << ", " << items << " items";
         }
     }
@@ -209,11 +211,11 @@ TEST(ProgramFormats, EndsPointAtTheirReversionPoints) {
 TEST(FormatWalker, GroupsAndReversion) {
     expectWalks({
         {"nested groups",
-         {0x48, 1, 0x2E, 2, 0x48, 1, 0x2E, 2, 0x46, 1, 0x1A, 0x1A, 0x1E, 10, 0},
+         {0x48, 1, 0x2E, 2, 0x48, 1, 0x2E, 2, 0x46, 1, 0x1A, 0x1A, 0x1E, 11, 0},
          7,
          "I1.1 I1.1 A1 A1 I1.1 A1 A1"},
         {"a group of no passes runs once",
-         {0x2E, 0, 0x46, 1, 0x1A, 0x48, 1, 0x1E, 7, 0},
+         {0x2E, 0, 0x46, 1, 0x1A, 0x48, 1, 0x1E, 8, 0},
          2,
          "A1 I1.1"},
         // (I1, 2(A1), 3(F3.1)): reversion to the last outermost group, which starts afresh.
@@ -227,22 +229,15 @@ TEST(FormatWalker, GroupsAndReversion) {
          {0x48, 1, 0x5D, 2, 0x1E, 5, 0},
          3,
          "I1.1 / I1.1 / I1.1 |2X"},
-        // The group is never closed, so it never repeats; reverting drops it instead of stacking
-        // a new one for every record.
-        {"an unclosed group is dropped at reversion",
-         {0x2E, 2, 0x46, 1, 0x1E, 5, 0},
-         20,
-         "A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / A1 / "
-         "A1 / A1 / A1"},
         {"finishing stops at the next data descriptor",
-         {0x46, 1, 0x5D, 3, 0x46, 1, 0x5D, 2, 0x1E, 8, 0},
+         {0x46, 1, 0x5D, 3, 0x46, 1, 0x5D, 2, 0x1E, 9, 0},
          1,
          "A1 |3X"},
         {"finishing stops at the end",
-         {0x46, 1, 0x5D, 3, 0x46, 1, 0x5D, 2, 0x1E, 8, 0},
+         {0x46, 1, 0x5D, 3, 0x46, 1, 0x5D, 2, 0x1E, 9, 0},
          2,
          "A1 3X A1 |2X"},
-        {"finishing inside a repeat", {0x66, 3, 1, 0x5D, 2, 0x1E, 5, 0}, 2, "A1 A1"},
+        {"finishing inside a repeat", {0x66, 3, 1, 0x5D, 2, 0x1E, 6, 0}, 2, "A1 A1"},
     });
 }
 
@@ -250,7 +245,7 @@ TEST(FormatRecords, TrailingXAddsNothing) {
     // (A3, 6(4X, A5, 4X)) with a single item: the first group's blanks are owed, never placed.
     EXPECT_EQ(render(formats::headingScreen, {text("k")}), std::vector<std::string>{"  k"});
     // (2X, A1, 5X) with no item: the blanks before the waiting A1 are dropped too.
-    const std::vector<std::uint8_t> f{0x5D, 2, 0x46, 1, 0x5D, 5, 0x1E, 6, 0};
+    const Bytes f{0x5D, 2, 0x46, 1, 0x5D, 5, 0x1E, 7, 0};
     EXPECT_EQ(render(f, {}), std::vector<std::string>{""});
     EXPECT_EQ(render(f, {text("a")}), std::vector<std::string>{"  a"});
 }
@@ -266,8 +261,7 @@ TEST(FormatRecords, FewerItemsThanDescriptorsEndTheRecordEarly) {
 // group there with its full pass count again.
 TEST(FormatRecords, ReversionStartsNewRecordsAtTheLastOuterGroup) {
     // (I2, 2(1X, A2), 2X): the end goes back to the group; the blanks owed by 2X are dropped.
-    const std::vector<std::uint8_t> f{0x48, 2,    0x2E, 2, 0x5D, 1,  0x46,
-                                      2,    0x1A, 0x5D, 2, 0x1E, 10, 0};
+    const Bytes f{0x48, 2, 0x2E, 2, 0x5D, 1, 0x46, 2, 0x1A, 0x5D, 2, 0x1E, 10, 0};
     EXPECT_EQ(render(f, {integer(7), text("ab"), text("cd"), text("ef"), text("gh"), text("ij")}),
               (std::vector<std::string>{" 7 ab cd", " ef gh", " ij"}));
     // start-row with the values of two rows after its counter.
