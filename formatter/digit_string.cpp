@@ -4,11 +4,8 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
-#include <cstddef>
 
 #include "formatter/double_parts.hpp"
-#include "formatter/integer_digits.hpp"
-#include "formatter/scaled_integer.hpp"
 
 namespace pelvor::formatter {
 
@@ -19,57 +16,16 @@ namespace {
 constexpr int maxExactPrecision = 766;
 using ScientificText = std::array<char, 800>;
 
-struct Scientific {
-    const char* first; // "d.ddd...e+x": first digit, point, precision digits, exponent
-    int exponent;      // x
-};
-
-Scientific scientific(double magnitude, int precision, ScientificText& text) {
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                                      std::chars_format::scientific, precision);
-    const char* e = std::find(text.data(), result.ptr, 'e');
-    int exponent = 0;
-    std::from_chars(e + 2, result.ptr, exponent);
-    return {text.data(), e[1] == '-' ? -exponent : exponent};
-}
-
 // The precision at which the scientific form of a finite, non-zero magnitude is exact. The value
-// is N * 10^-k with N an integer not divisible by 10 (k > 0: N = m * 5^k for an odd binary
-// significand m), so its digit count is x + k + 1 with x its decimal exponent; an x taken from a
-// rounded conversion is at most one too high, which only asks for one digit more.
-int exactPrecision(double magnitude, int x) {
+// is m * 2^q, below 2^(q + bits of m), so its decimal exponent x is at most that power's; and it
+// is N * 10^-k with N an integer (k > 0: N = m * 5^k once the trailing zero bits of m are taken
+// into q), so it has at most x + k + 1 significant digits. At that precision the conversion
+// rounds nothing: its digits are the exact expansion, zeros after its last digit.
+int exactPrecision(double magnitude) {
     const DoubleParts parts = doubleParts(magnitude);
     const int k = std::max(-(parts.exponent + std::countr_zero(parts.significand)), 0);
+    const int x = decimalExponentOf(parts.exponent + std::bit_width(parts.significand));
     return std::clamp(x + k, DigitString::maxDigits, maxExactPrecision);
-}
-
-// The 16 digits and the exponent of a value of moderate size, from one integer
-// (scaled_integer.hpp); false for any other value.
-bool integerDigits(double magnitude, DigitString& r) {
-    std::uint64_t cut = 0;
-    if (!cutToSixteenDigits(magnitude, cut, r.exponent)) {
-        return false;
-    }
-    const std::uint64_t tenTo8 = powersOfTen[8];
-    char* const end = r.digits.data() + DigitString::maxDigits;
-    digitsBackwards(static_cast<std::uint32_t>(cut / tenTo8), 8,
-                    digitsBackwards(static_cast<std::uint32_t>(cut % tenTo8), 8, end));
-    return true;
-}
-
-// The 16 digits and the exponent of any finite, non-zero magnitude, by the standard conversion.
-// Seventeen correctly rounded digits: unless the 17th is 0, no rounding carried into the first
-// 16, so they are the exact expansion cut after 16 digits. A 0 may stand for a carry out of
-// ...9999, so then the expansion is made exactly.
-void convertedDigits(double magnitude, DigitString& r) {
-    ScientificText text;
-    Scientific s = scientific(magnitude, DigitString::maxDigits, text);
-    if (s.first[DigitString::maxDigits + 1] == '0') {
-        s = scientific(magnitude, exactPrecision(magnitude, s.exponent), text);
-    }
-    r.digits[0] = s.first[0];
-    std::copy_n(s.first + 2, DigitString::maxDigits - 1, r.digits.begin() + 1);
-    r.exponent = s.exponent + 1;
 }
 
 } // namespace
@@ -83,9 +39,16 @@ DigitString digitString(double value) {
     }
     r.negative = std::signbit(value);
     const double magnitude = std::fabs(value);
-    if (!integerDigits(magnitude, r)) {
-        convertedDigits(magnitude, r);
-    }
+    // "d.ddd...e+x": the first digit, the point, the other digits, the exponent x.
+    ScientificText text;
+    const auto result = std::to_chars(text.data(), text.data() + text.size(), magnitude,
+                                      std::chars_format::scientific, exactPrecision(magnitude));
+    const char* const e = std::find(text.data(), result.ptr, 'e');
+    int x = 0;
+    std::from_chars(e + 2, result.ptr, x);
+    r.exponent = (e[1] == '-' ? -x : x) + 1;
+    r.digits[0] = text[0];
+    std::copy_n(text.data() + 2, DigitString::maxDigits - 1, r.digits.begin() + 1);
     r.count = DigitString::maxDigits;
     while (r.digits[static_cast<std::size_t>(r.count - 1)] == '0') {
         --r.count;

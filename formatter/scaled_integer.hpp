@@ -11,9 +11,8 @@
 //   0.57296961504 to 8 places   -> 57296962
 //   0.389263 to 5 digits        -> 38926, p = 0       (.38926E+00)
 //   0.9999996 to 5 digits       -> 10000, p = 1       (the carry raises the exponent)
-// The same scaling, cut instead of rounded, makes the 16-digit string itself for such values.
-// Outside the ranges named below the functions decline and the editors take the digit string,
-// made by the standard conversion.
+// Outside the ranges named below the functions decline and the editors take the digit string
+// (digit_string.hpp), the one exact source.
 // Defined in the header, so that the editors have them inlined.
 
 #include <array>
@@ -125,18 +124,6 @@ constexpr bool roundToDigits(double magnitude, int digits, std::uint64_t& rounde
         rounded = powersOfTen[static_cast<std::size_t>(digits - 1)];
         ++p;
     }
-    return true;
-}
-
-// |v| = 0.d1 d2 ... x 10^p with d1 not zero: its first 16 digits, cut, as one integer
-// 10^15 <= cut < 10^16. For a normal, non-zero magnitude and 0 <= 16 - p <= maxDecimalScale.
-//   0.3 -> 2999999999999999, p = 0
-constexpr bool cutToSixteenDigits(double magnitude, std::uint64_t& cut, int& p) {
-    detail::Scaled scaled{};
-    if (!detail::leadingDigits(magnitude, 16, scaled, p)) {
-        return false;
-    }
-    cut = scaled.floor;
     return true;
 }
 

@@ -33,14 +33,6 @@ constexpr Significant digits(double v, int n) {
     return s;
 }
 
-constexpr Significant sixteen(double v) {
-    Significant s{~std::uint64_t{0}, 0};
-    if (!cutToSixteenDigits(v, s.rounded, s.p)) {
-        s.rounded = ~std::uint64_t{0};
-    }
-    return s;
-}
-
 // The header's worked examples, evaluated while compiling.
 static_assert(places(0.97891067, 8) == 97891067);
 static_assert(places(0.57296961504, 8) == 57296962);
@@ -48,7 +40,6 @@ static_assert(places(1.5, 8) == 150000000);
 static_assert(places(1e-12, 8) == 0);
 static_assert(digits(0.389263, 5).rounded == 38926 && digits(0.389263, 5).p == 0);
 static_assert(digits(0.9999996, 5).rounded == 10000 && digits(0.9999996, 5).p == 1);
-static_assert(sixteen(0.3).rounded == 2999999999999999 && sixteen(0.3).p == 0);
 
 constexpr std::uint64_t declined = ~std::uint64_t{0};
 
@@ -169,7 +160,6 @@ TEST(ScaledInteger, AgreeWithTheDigitStringWhereverTheyAccept) {
 
     long acceptedPlaces = 0;
     long acceptedDigits = 0;
-    long acceptedSixteen = 0;
     int failures = 0;
     for (const double v : values) {
         if (!std::isfinite(v)) {
@@ -197,16 +187,6 @@ TEST(ScaledInteger, AgreeWithTheDigitStringWhereverTheyAccept) {
                               << expected;
             }
         }
-        const Significant cut = sixteen(v);
-        if (cut.rounded != declined) {
-            ++acceptedSixteen;
-            std::string s = reference::sixteen(x);
-            s.resize(16, '0');
-            if ((cut.rounded != std::stoull(s) || cut.p != x.p) && ++failures <= 20) {
-                ADD_FAILURE() << v << " cut to 16 digits: " << cut.rounded << " p=" << cut.p
-                              << ", expected " << s << " p=" << x.p;
-            }
-        }
         for (int n = 1; n <= 15; ++n) {
             std::uint64_t rounded = 0;
             int p = 0;
@@ -226,7 +206,6 @@ TEST(ScaledInteger, AgreeWithTheDigitStringWhereverTheyAccept) {
         }
     }
     EXPECT_GT(acceptedPlaces, 300000);
-    EXPECT_GT(acceptedSixteen, 30000);
     EXPECT_GT(acceptedDigits, 300000);
 }
 
