@@ -1,8 +1,6 @@
 #include "formatter/field_editors.hpp"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -54,7 +52,7 @@ struct StringDigits {
     bool negative() const { return r.negative; }
     // Positions from to last (1-based, inclusive), positions past the string as zeros; the zeros
     // go in one run, so a huge d costs no more than the record's capacity.
-    template <class Text> void put(Text& text, std::int64_t from, std::int64_t last) const {
+    void put(FieldText& text, std::int64_t from, std::int64_t last) const {
         const std::int64_t lastOwn = std::min<std::int64_t>(last, r.count);
         if (from <= lastOwn) {
             text.put(r.digits.data() + (from - 1), lastOwn - from + 1);
@@ -79,8 +77,7 @@ struct FixedInteger {
 
     std::int64_t exponent() const { return wholeDigits; }
     bool negative() const { return minus; }
-    template <class Text>
-    [[gnu::always_inline]] void put(Text& text, std::int64_t from, std::int64_t last) const {
+    [[gnu::always_inline]] void put(FieldText& text, std::int64_t from, std::int64_t last) const {
         if (from <= wholeDigits) {
             text.putInteger(whole, last);
         } else {
@@ -127,8 +124,8 @@ struct MantissaInteger {
     std::int64_t exponent() const { return p; }
     bool negative() const { return minus; }
     // The layout asks for positions 1 to d.
-    template <class Text>
-    [[gnu::always_inline]] void put(Text& text, std::int64_t /*from*/, std::int64_t last) const {
+    [[gnu::always_inline]] void put(FieldText& text, std::int64_t /*from*/,
+                                    std::int64_t last) const {
         text.putInteger(mantissa, last);
     }
 };
@@ -151,8 +148,9 @@ DigitString exactExponent(double value, std::int64_t d) {
     return r;
 }
 
-// A field of w characters whose text is length characters long, written by writeText: w - length
-// blanks and the text, or w asterisks when the text does not fit.
+// The one way a field goes into the record: w characters whose text is length characters long,
+// written by writeText left to right after w - length blanks, or w asterisks when the text does
+// not fit. The record gives the field its room (record.hpp).
 template <class WriteText>
 [[gnu::always_inline]] inline void putField(std::int64_t w, std::int64_t length, Record& record,
                                             const WriteText& writeText) {
@@ -168,11 +166,10 @@ template <class WriteText>
     writeText(text);
 }
 
-// w asterisks: a real that is not finite, or an exponent too wide for its field.
+// w asterisks: a real that is not finite, or an exponent too wide for its field, is a text no
+// field holds.
 void asterisks(std::int64_t w, Record& record) {
-    if (char* const field = record.claim(static_cast<std::size_t>(w))) {
-        std::fill_n(field, w, '*');
-    }
+    putField(w, w + 1, record, [](FieldText&) {});
 }
 
 // Fw.d: the sign, i digits before the point (when i > 0), "0" only when nothing else shows
@@ -188,7 +185,7 @@ template <class Digits>
     const std::int64_t length =
         (negative ? 1 : 0) + std::max<std::int64_t>(i, 0) + (zeroBeforePoint ? 1 : 0) + 1 + d;
     putField(
-        w, length, record, [&](auto& text) __attribute__((always_inline)) {
+        w, length, record, [&](FieldText & text) __attribute__((always_inline)) {
             if (negative) {
                 text.put('-');
             }
@@ -227,7 +224,7 @@ template <class Digits>
     const std::int64_t shownDigits = letter ? e : e + 1;
     const std::int64_t length = (negative ? 1 : 0) + 1 + d + (letter ? 1 : 0) + 1 + shownDigits;
     putField(
-        w, length, record, [&](auto& text) __attribute__((always_inline)) {
+        w, length, record, [&](FieldText & text) __attribute__((always_inline)) {
             if (negative) {
                 text.put('-');
             }
@@ -245,30 +242,22 @@ template <class Digits>
 } // namespace
 
 void editText(std::string_view text, const DataEdit& edit, Record& record) {
-    const auto w = static_cast<std::size_t>(atLeastZero(edit.w));
-    const std::size_t shown = std::min(w, text.size());
-    if (char* const field = record.claim(w)) {
-        std::copy_n(text.data(), shown, field + (w - shown));
-    }
+    const std::int64_t w = atLeastZero(edit.w);
+    const auto shown = std::min<std::int64_t>(w, static_cast<std::int64_t>(text.size()));
+    putField(w, shown, record, [&](FieldText& field) { field.put(text.data(), shown); });
 }
 
 void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
     const std::int64_t w = atLeastZero(edit.w);
     const std::int64_t minimumDigits = atLeastZero(edit.d);
     const auto magnitude = static_cast<std::uint32_t>(std::abs(std::int64_t{value}));
-    const std::int64_t ownDigits = digitCount(magnitude);
-    const std::int64_t shownDigits = std::max(ownDigits, minimumDigits);
-    const std::int64_t length = (value < 0 ? 1 : 0) + shownDigits;
-    if (length > w) {
-        asterisks(w, record);
-        return;
-    }
-    if (char* const field = record.claim(static_cast<std::size_t>(w))) {
-        char* const first = digitsBackwards(magnitude, shownDigits, field + w);
+    const std::int64_t shownDigits = std::max<std::int64_t>(digitCount(magnitude), minimumDigits);
+    putField(w, (value < 0 ? 1 : 0) + shownDigits, record, [&](FieldText& field) {
         if (value < 0) {
-            first[-1] = '-';
+            field.put('-');
         }
-    }
+        field.putInteger(magnitude, shownDigits);
+    });
 }
 
 void editFixed(double value, const DataEdit& edit, Record& record) {
