@@ -23,6 +23,10 @@ public:
                    const solver::LineValues& values) override {
         program::writeLine(device, kind, values);
     }
+    void writeBoth(solver::Device first, solver::LineKind kind,
+                   const solver::LineValues& values) override {
+        program::writeBoth(first, kind, values);
+    }
     void closeReportFile() override { report::closeReportFile(); }
     void pauseForUser() override { program::pauseForUser(); }
     void stopProgram() override { program::stopProgram(); }

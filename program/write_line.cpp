@@ -15,6 +15,7 @@ namespace pelvor::program {
 namespace {
 
 using formatter::RecordSink;
+using report::Destination;
 using solver::Device;
 using solver::LineKind;
 using solver::LineValues;
@@ -26,8 +27,15 @@ constexpr std::string_view fileTitle = "Tabla de valores para el m\xE9todo de Ne
 
 using namespace formatter::items;
 
-void render(Device device, LineKind kind, const LineValues& v, RecordSink& sink) {
-    const bool screen = device == Device::screen;
+// The title and the heading are statements of each device's own: the title's text differs, and
+// the heading has a format for each. Every other line kind is one statement, whichever device
+// shows it, rendered once for all the devices it goes to.
+bool statementPerDevice(LineKind kind) {
+    return kind == LineKind::TitleLine || kind == LineKind::HeadingLine;
+}
+
+// The line kind's statement, on the screen or (for the two kinds above) in the report file.
+void render(bool screen, LineKind kind, const LineValues& v, RecordSink& sink) {
     switch (kind) {
     case LineKind::TitleLine: {
         const std::array texts{screen ? screenTitle : fileTitle};
@@ -80,17 +88,35 @@ void render(Device device, LineKind kind, const LineValues& v, RecordSink& sink)
     }
 }
 
+Destination destination(Device device) {
+    return device == Device::screen ? Destination::screen : Destination::reportFile;
+}
+
+void write(std::span<const Destination> devices, LineKind kind, const LineValues& values) {
+    runtime::currentStatement = runtime::Statement::write;
+    if (!statementPerDevice(kind)) {
+        report::DeviceSink sink(devices);
+        render(devices.front() == Destination::screen, kind, values, sink);
+        return;
+    }
+    for (std::size_t k = 0; k < devices.size(); ++k) {
+        report::DeviceSink sink(devices.subspan(k, 1));
+        render(devices[k] == Destination::screen, kind, values, sink);
+    }
+}
+
 } // namespace
 
 void writeLine(Device device, LineKind kind, const LineValues& values) {
-    runtime::currentStatement = runtime::Statement::write;
-    if (device == Device::screen) {
-        report::ScreenSink sink;
-        render(device, kind, values, sink);
-    } else {
-        report::ReportFileSink sink;
-        render(device, kind, values, sink);
-    }
+    const std::array devices{destination(device)};
+    write(devices, kind, values);
+}
+
+void writeBoth(Device first, LineKind kind, const LineValues& values) {
+    const Destination one = destination(first);
+    const std::array devices{one, one == Destination::screen ? Destination::reportFile
+                                                             : Destination::screen};
+    write(devices, kind, values);
 }
 
 } // namespace pelvor::program

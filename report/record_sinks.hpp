@@ -1,7 +1,8 @@
 #pragma once
-// The two devices as the formatter's record sinks: a statement to the screen or to the report
-// file hands each record it completes straight to the device.
+// The devices as the formatter's record sink: a statement hands each record it completes straight
+// to the devices it is written to, one or both, in their order.
 
+#include <span>
 #include <string_view>
 
 #include "formatter/record_sink.hpp"
@@ -10,18 +11,29 @@
 
 namespace pelvor::report {
 
-// Each record goes to the screen with its carriage control (screen.hpp).
-class ScreenSink final : public formatter::RecordSink {
-public:
-    void putRecord(std::string_view record) override { writeScreenRecord(record); }
-};
+enum class Destination { screen, reportFile };
 
-// One write statement to unit 20: made at the statement's start, which the report file needs to
-// know of (the first one cuts an existing file), and each record stored with its CR LF.
-class ReportFileSink final : public formatter::RecordSink {
+// A record goes to the screen with its carriage control (screen.hpp) and into the report file
+// whole with its CR LF, each as its own write statement would put it. A statement to unit 20
+// lets the report file know before its first record is stored (the first one cuts an existing
+// file); the statement's records are rendered before then and touch nothing else.
+class DeviceSink final : public formatter::RecordSink {
 public:
-    ReportFileSink() { beginReportStatement(); }
-    void putRecord(std::string_view record) override { storeReportRecord(record); }
+    explicit DeviceSink(std::span<const Destination> devices) : devices_(devices) {}
+
+    void putRecord(std::string_view record) override {
+        for (const Destination device : devices_) {
+            if (device == Destination::screen) {
+                writeScreenRecord(record);
+            } else {
+                beginReportStatement();
+                storeReportRecord(record);
+            }
+        }
+    }
+
+private:
+    std::span<const Destination> devices_;
 };
 
 } // namespace pelvor::report

@@ -23,12 +23,6 @@ struct State {
 };
 State state;
 
-void writeBoth(OutputRequests& out, Device first, LineKind kind, const LineValues& values) {
-    const Device second = first == Device::screen ? Device::reportFile : Device::screen;
-    out.writeLine(first, kind, values);
-    out.writeLine(second, kind, values);
-}
-
 void writeSolutionReport(OutputRequests& out) {
     LineValues values;
     values.x = state.x;
@@ -65,10 +59,10 @@ std::int32_t runDriver(const System& system, OutputRequests& out) {
     const LineValues none;
 
     out.openReportFile();
-    writeBoth(out, Device::reportFile, LineKind::TitleLine, none);
-    writeBoth(out, Device::reportFile, LineKind::BlankLine, none);
-    writeBoth(out, Device::screen, LineKind::HeadingLine, none);
-    writeBoth(out, Device::screen, LineKind::BlankLine, none);
+    out.writeBoth(Device::reportFile, LineKind::TitleLine, none);
+    out.writeBoth(Device::reportFile, LineKind::BlankLine, none);
+    out.writeBoth(Device::screen, LineKind::HeadingLine, none);
+    out.writeBoth(Device::screen, LineKind::BlankLine, none);
 
     for (std::size_t i = 0; i < 4; ++i) {
         state.x[i] = system.start[i];
@@ -81,7 +75,7 @@ std::int32_t runDriver(const System& system, OutputRequests& out) {
     LineValues row;
     row.k = state.k;
     row.x = state.x;
-    writeBoth(out, Device::screen, LineKind::StartRow, row);
+    out.writeBoth(Device::screen, LineKind::StartRow, row);
 
     for (state.k = 1; state.k <= maxIter; ++state.k) {
         solveLU(4, state.jac, state.fx, state.dx);
@@ -99,7 +93,7 @@ std::int32_t runDriver(const System& system, OutputRequests& out) {
         row.x = state.x;
         row.errX = state.errX;
         row.errF = state.errF;
-        writeBoth(out, Device::screen, LineKind::IterationRow, row);
+        out.writeBoth(Device::screen, LineKind::IterationRow, row);
 
         if (state.k == pauseAfter) {
             out.pauseForUser();

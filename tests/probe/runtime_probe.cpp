@@ -58,8 +58,7 @@ double number(const char* text) {
 }
 
 void writeBoth(LineKind kind, const LineValues& values) {
-    program::writeLine(Device::reportFile, kind, values);
-    program::writeLine(Device::screen, kind, values);
+    program::writeBoth(Device::reportFile, kind, values);
 }
 
 // The table's head, the start row and rows 1 to rows, in the report file and on the screen.
