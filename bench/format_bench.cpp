@@ -55,7 +55,7 @@ void formatterRow(const RowValues& v, LastRecord& sink) {
                            OutputItem::ofReal(v.x[1]), OutputItem::ofReal(v.x[2]),
                            OutputItem::ofReal(v.x[3]), OutputItem::ofReal(v.errX),
                            OutputItem::ofReal(v.errF)};
-    pelvor::formatter::formatRecords(pelvor::program::formats::iterationRow, items, sink);
+    pelvor::formatter::formatRecords<pelvor::program::formats::iterationRow>(items, sink);
 }
 
 // "  0.75000000" -> "   .75000000", " -0.50000000" -> "  -.50000000"; a minus sign before

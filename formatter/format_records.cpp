@@ -1,19 +1,25 @@
 #include "formatter/format_records.hpp"
 
 #include "formatter/field_editors.hpp"
-#include "formatter/format_walker.hpp"
 #include "formatter/record.hpp"
 
 namespace pelvor::formatter {
 
-void formatRecords(const ConstantFormat& format, std::span<const OutputItem> items,
+void formatRecords(std::span<const WalkStep> walk, std::span<const OutputItem> items,
                    RecordSink& sink) {
     Record record;
-    FormatWalker walker(format.decoded, record, sink);
-    for (const OutputItem& item : items) {
-        editItem(item, walker.nextDataEdit(), record);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        const WalkStep& step = walk[k];
+        if (step.newRecord) {
+            record.setPendingBlanks(0);
+            sink.putRecord(record.chars());
+            record.clear();
+        }
+        if (step.blanks != 0) {
+            record.owe(step.blanks);
+        }
+        editItem(items[k], step.edit, record);
     }
-    walker.finish();
     // Blanks still owed at the end of the statement never reach the record: trailing X adds
     // nothing.
     record.setPendingBlanks(0);

@@ -1,19 +1,35 @@
 #pragma once
-// Formatted output statements: a Format and its items, rendered into records.
+// Formatted output statements: a constant Format and its items, rendered into records.
 
+#include <array>
+#include <cstddef>
 #include <span>
 
 #include "formatter/constant_format.hpp"
+#include "formatter/format_walker.hpp"
 #include "formatter/output_item.hpp"
 #include "formatter/record_sink.hpp"
 
 namespace pelvor::formatter {
 
-// Hands each record of the statement to sink, in order. Allocates nothing: the record under
-// construction lives in a fixed buffer of the statement. The format is a constant one, its
-// decoding checked when the program is compiled (constant_format.hpp); a test that decodes other
-// bytes walks them only when formatFlaw finds no flaw in them.
-void formatRecords(const ConstantFormat& format, std::span<const OutputItem> items,
+// Hands each record of a statement to sink, in order: for each item, the step of the format's
+// walk for it (format_walker.hpp), one step per item. Allocates nothing: the record under
+// construction lives in a fixed buffer of the statement.
+void formatRecords(std::span<const WalkStep> walk, std::span<const OutputItem> items,
                    RecordSink& sink);
+
+// The walk of a constant format for n items, made when the program is compiled.
+template <const ConstantFormat& format, std::size_t n>
+inline constexpr std::array<WalkStep, n> constantWalk = [] {
+    std::array<WalkStep, n> steps{};
+    walkSteps(format.decoded, steps);
+    return steps;
+}();
+
+// The statement of a constant format and its n items: the walk is the compiled one.
+template <const ConstantFormat& format, std::size_t n>
+void formatRecords(const std::array<OutputItem, n>& items, RecordSink& sink) {
+    formatRecords(constantWalk<format, n>, items, sink);
+}
 
 } // namespace pelvor::formatter

@@ -1,17 +1,23 @@
 #pragma once
-// The walk over a Format's descriptors during one formatted statement.
+// The walk over a Format's descriptors for the items of one formatted statement.
 //
-// Two verbs: give the next data descriptor for an item, and finish the record after the last
-// item. On the way the walker carries out every control descriptor itself: nX owes n blanks to
-// the record, r( and ) run a group r times (the open groups sit on a small fixed stack), and the
-// end, when an item is still waiting, completes the record and continues at the reversion point
-// with no group open, so a group reached there starts afresh with its full pass count.
+// One verb: give the next data descriptor for an item, with the blanks owed in front of its field
+// and whether a record was completed on the way. On the way the walker carries out every control
+// descriptor itself: nX owes n blanks, r( and ) run a group r times (the open groups sit on a
+// small fixed stack), and the end, when an item is still waiting, completes the record and
+// continues at the reversion point with no group open and nothing owed, so a group reached there
+// starts afresh with its full pass count. After the last item the walk goes no further: what it
+// would still carry out before the next data descriptor or the end can only owe blanks, which a
+// record never shows at its end.
 //
 // The descriptors are the decoding of a format the check finds no flaw in (constant_format.hpp):
 // a constant format's, checked when the program is compiled. Such a decoding holds no stop, no )
 // without its group, no group deeper than the stack, no stretch from a reversion point without a
 // data descriptor and no record longer than a record holds, so the walk needs no check of its own
 // for any of them and serves every item. An X count below 0 counts as 0.
+//
+// The walker touches nothing but itself, so a constant format is walked when the program is
+// compiled (format_records.hpp), and a statement only follows the steps.
 //
 // Every walk is bounded by the format's length: a pass of a group that reaches no data descriptor
 // is not repeated, its remaining passes only owe their blanks.
@@ -20,34 +26,39 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "formatter/decoded_format.hpp"
 #include "formatter/field_editors.hpp"
 #include "formatter/format.hpp"
 #include "formatter/record.hpp"
-#include "formatter/record_sink.hpp"
 
 namespace pelvor::formatter {
+
+// What a statement does for one item: complete the record first when the walk reverted, owe the
+// blanks, and render the item with the edit.
+struct WalkStep {
+    DataEdit edit;
+    std::int64_t blanks = 0; // at most a record's capacity
+    bool newRecord = false;
+};
 
 class FormatWalker {
 public:
     static constexpr std::size_t maxGroupDepth = formatter::maxGroupDepth;
 
-    // The walker completes records into sink on reversion; the record is the statement's.
-    FormatWalker(DecodedFormat format, Record& record, RecordSink& sink)
-        : format_(format), record_(record), sink_(sink) {}
+    constexpr explicit FormatWalker(DecodedFormat format) : format_(format) {}
 
-    // The descriptor for the next item.
-    const DataEdit& nextDataEdit();
+    // The step for the next item.
+    constexpr WalkStep next();
 
-    // After the last item: carries out the control descriptors up to the next data descriptor
-    // or the end. The owed blanks are then the statement's to drop.
-    void finish();
+    // The blanks owed since the last step, up to the next data descriptor or the end: what a
+    // statement of no more items drops.
+    constexpr std::int64_t owedAtTheEnd();
 
 private:
     enum class Stop { data, end };
 
-    // Set whole when the group opens: a statement does not pay for clearing the stack.
     struct Group {
         std::size_t restart; // just after the group's r(
         std::int64_t passesLeft;
@@ -55,49 +66,49 @@ private:
         std::int64_t blanksAtPassStart;
     };
 
-    Stop advance();
-    void openGroup(std::int64_t passes);
-    void closeGroup();
+    constexpr Stop advance();
+    // The owed count saturates at the record's capacity: blanks beyond it could never be placed.
+    constexpr void owe(std::int64_t blanks) {
+        constexpr auto most = static_cast<std::int64_t>(Record::capacity);
+        owed_ = std::min(owed_ + std::clamp<std::int64_t>(blanks, 0, most), most);
+    }
 
     DecodedFormat format_;
-    Record& record_;
-    RecordSink& sink_;
     std::size_t position_ = 0;
     std::size_t reversionPoint_ = 0;
     DataEdit current_{};
     std::int64_t repeatLeft_ = 0;
     std::uint64_t dataEdits_ = 0;
-    std::array<Group, maxGroupDepth> groups_; // those below depth_ are open
+    std::int64_t owed_ = 0;
+    std::array<Group, maxGroupDepth> groups_{}; // those below depth_ are open
     std::size_t depth_ = 0;
 };
 
-// The walk itself, in the header: a statement has it inlined around its editors.
-inline const DataEdit& FormatWalker::nextDataEdit() {
-    if (repeatLeft_ > 0) {
-        --repeatLeft_;
-        return current_;
-    }
-    for (;;) {
-        if (advance() == Stop::data) {
-            --repeatLeft_;
-            return current_;
+constexpr WalkStep FormatWalker::next() {
+    bool reverted = false;
+    if (repeatLeft_ == 0) {
+        while (advance() == Stop::end) {
+            // The end: the record is complete, and the walk goes on at the reversion point.
+            reverted = true;
+            owed_ = 0;
+            position_ = reversionPoint_;
+            depth_ = 0;
         }
-        // The end: the record is complete, and the walk goes on at the reversion point.
-        record_.setPendingBlanks(0);
-        sink_.putRecord(record_.chars());
-        record_.clear();
-        position_ = reversionPoint_;
-        depth_ = 0;
     }
+    --repeatLeft_;
+    const WalkStep step{current_, owed_, reverted};
+    owed_ = 0;
+    return step;
 }
 
-inline void FormatWalker::finish() {
+constexpr std::int64_t FormatWalker::owedAtTheEnd() {
     if (repeatLeft_ == 0) {
         advance();
     }
+    return owed_;
 }
 
-inline FormatWalker::Stop FormatWalker::advance() {
+constexpr FormatWalker::Stop FormatWalker::advance() {
     for (;;) {
         const Descriptor& descriptor = format_[position_++];
         const auto& p = descriptor.parameters;
@@ -111,14 +122,29 @@ inline FormatWalker::Stop FormatWalker::advance() {
             ++dataEdits_;
             return Stop::data;
         case code::X:
-            record_.owe(descriptor.repeat * std::max<std::int64_t>(p[0], 0));
+            owe(descriptor.repeat * std::max<std::int64_t>(p[0], 0));
             break;
         case code::groupOpen:
-            openGroup(descriptor.repeat);
+            groups_[depth_++] = {position_, descriptor.repeat, dataEdits_, owed_};
             break;
-        case code::groupClose:
-            closeGroup();
+        case code::groupClose: {
+            Group& group = groups_[depth_ - 1];
+            --group.passesLeft;
+            if (group.passesLeft <= 0) {
+                --depth_;
+            } else if (dataEdits_ == group.dataEditsAtPassStart) {
+                // A pass that reached no data descriptor: every further pass would do the same
+                // and only owe the same blanks again. (The owed count saturates, which makes no
+                // difference to a record.)
+                owe(group.passesLeft * (owed_ - group.blanksAtPassStart));
+                --depth_;
+            } else {
+                group.dataEditsAtPassStart = dataEdits_;
+                group.blanksAtPassStart = owed_;
+                position_ = group.restart;
+            }
             break;
+        }
         default:
             // The end: a checked decoding holds no stop.
             reversionPoint_ = descriptor.reversionPoint;
@@ -127,28 +153,12 @@ inline FormatWalker::Stop FormatWalker::advance() {
     }
 }
 
-inline void FormatWalker::openGroup(std::int64_t passes) {
-    groups_[depth_++] = {position_, passes, dataEdits_, record_.pendingBlanks()};
-}
-
-inline void FormatWalker::closeGroup() {
-    Group& group = groups_[depth_ - 1];
-    --group.passesLeft;
-    if (group.passesLeft <= 0) {
-        --depth_;
-        return;
+// The steps of a walk for out.size() items, in order.
+constexpr void walkSteps(DecodedFormat format, std::span<WalkStep> out) {
+    FormatWalker walker(format);
+    for (WalkStep& step : out) {
+        step = walker.next();
     }
-    if (dataEdits_ == group.dataEditsAtPassStart) {
-        // A pass that reached no data descriptor: every further pass would do the same and only
-        // owe the same blanks again. (The owed count saturates, which makes no difference to
-        // a record.)
-        record_.owe(group.passesLeft * (record_.pendingBlanks() - group.blanksAtPassStart));
-        --depth_;
-        return;
-    }
-    group.dataEditsAtPassStart = dataEdits_;
-    group.blanksAtPassStart = record_.pendingBlanks();
-    position_ = group.restart;
 }
 
 } // namespace pelvor::formatter

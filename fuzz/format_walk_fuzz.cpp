@@ -26,6 +26,7 @@
 
 #include "formatter/constant_format.hpp"
 #include "formatter/format_records.hpp"
+#include "formatter/format_walker.hpp"
 #include "formatter/record.hpp"
 #include "formatter/record_sink.hpp"
 #include "fuzz/shown_bytes.hpp"
@@ -85,8 +86,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (pelvor::formatter::formatFlaw(decoded) != pelvor::formatter::FormatFlaw::none) {
         return 0;
     }
+    std::vector<pelvor::formatter::WalkStep> walk(items.size());
+    pelvor::formatter::walkSteps(decoded.format(), walk);
     Records walked;
-    pelvor::formatter::formatRecords({format, decoded.format()}, items, walked);
+    pelvor::formatter::formatRecords(walk, items, walked);
     const std::vector<std::string> expected = rules.records(items);
     if (walked.records != expected) {
         mismatch(format, "records", walked.records, expected);

@@ -48,20 +48,23 @@ void render(bool screen, LineKind kind, const LineValues& v, RecordSink& sink) {
     case LineKind::HeadingLine: {
         const std::array items{text("k"),  text("x1"),    text("x2"),   text("x3"),
                                text("x4"), text("Err X"), text("Err F")};
-        formatter::formatRecords(screen ? formats::headingScreen : formats::headingFile, items,
-                                 sink);
+        if (screen) {
+            formatter::formatRecords<formats::headingScreen>(items, sink);
+        } else {
+            formatter::formatRecords<formats::headingFile>(items, sink);
+        }
         return;
     }
     case LineKind::StartRow: {
         const std::array items{integer(v.k), real(v.x[0]), real(v.x[1]), real(v.x[2]),
                                real(v.x[3])};
-        formatter::formatRecords(formats::startRow, items, sink);
+        formatter::formatRecords<formats::startRow>(items, sink);
         return;
     }
     case LineKind::IterationRow: {
         const std::array items{integer(v.k), real(v.x[0]), real(v.x[1]), real(v.x[2]),
                                real(v.x[3]), real(v.errX), real(v.errF)};
-        formatter::formatRecords(formats::iterationRow, items, sink);
+        formatter::formatRecords<formats::iterationRow>(items, sink);
         return;
     }
     case LineKind::SolutionHeading: {
@@ -72,17 +75,17 @@ void render(bool screen, LineKind kind, const LineValues& v, RecordSink& sink) {
     case LineKind::SolutionLine: {
         const std::array items{text("x("), integer(v.i), text(")="),
                                real(v.x[static_cast<std::size_t>(v.i - 1)])};
-        formatter::formatRecords(formats::solutionLine, items, sink);
+        formatter::formatRecords<formats::solutionLine>(items, sink);
         return;
     }
     case LineKind::StepErrorLine: {
         const std::array items{text("Error de X ="), real(v.errX)};
-        formatter::formatRecords(formats::errorLine, items, sink);
+        formatter::formatRecords<formats::errorLine>(items, sink);
         return;
     }
     case LineKind::ResidualErrorLine: {
         const std::array items{text("Error de F ="), real(v.errF)};
-        formatter::formatRecords(formats::errorLine, items, sink);
+        formatter::formatRecords<formats::errorLine>(items, sink);
         return;
     }
     }

@@ -251,15 +251,14 @@ TEST(FormatWalker, FormatsWithoutFlawsServeEveryItemInRecordsOfTheirLongestLengt
             continue;
         }
         ++sound;
-        Records sink;
-        formatRecords(ConstantFormat{bytes, decoded.format()}, items, sink);
+        const std::vector<std::string> records = testing::recordsOf(decoded.format(), items);
         const std::uint64_t longest = longestRecord(decoded.format());
-        for (const std::string& r : sink.records) {
+        for (const std::string& r : records) {
             ASSERT_LE(r.size(), longest) << "round " << round;
         }
-        if (sink.records.size() >= 2) {
+        if (records.size() >= 2) {
             ++completed;
-            ASSERT_EQ(sink.records[0].size(), longest) << "round " << round;
+            ASSERT_EQ(records[0].size(), longest) << "round " << round;
         }
     }
     EXPECT_GT(sound, 2000);
@@ -307,11 +306,11 @@ TEST(FormatWalker, ArbitraryBytesAreFlawedOrWalkAsTheRulesSay) {
         ASSERT_EQ(walkWith(decoded.format(), static_cast<int>(items.size())),
                   walkByRules(bytes, static_cast<int>(items.size())))
             << "round " << round;
-        Records sink;
-        formatRecords(ConstantFormat{bytes, decoded.format()}, items, sink);
-        ASSERT_GE(sink.records.size(), 1u);
-        ASSERT_LE(sink.records.size(), items.size() + 1);
-        for (const std::string& r : sink.records) {
+        const std::vector<std::string> records = testing::recordsOf(decoded.format(), items);
+        ASSERT_EQ(records, testing::FormatRules(bytes).records(items)) << "round " << round;
+        ASSERT_GE(records.size(), 1u);
+        ASSERT_LE(records.size(), items.size() + 1);
+        for (const std::string& r : records) {
             ASSERT_LE(r.size(), Record::capacity);
         }
     }

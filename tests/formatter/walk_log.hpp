@@ -2,6 +2,7 @@
 // A format's walk as a log of what the walker asks for, for the tests' tables.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,21 +75,31 @@ private:
     std::string log_;
 };
 
-// The formatter's walk of a decoding the check finds no flaw in.
+// The formatter's walk of a decoding the check finds no flaw in, step by step.
 inline std::string walkWith(DecodedFormat format, int items) {
     WalkLog log;
-    Records sink;
-    FormatWalker walker(format, log.record(), sink);
+    FormatWalker walker(format);
     for (int k = 0; k < items; ++k) {
-        const std::size_t before = sink.records.size();
-        const DataEdit& edit = walker.nextDataEdit();
-        for (std::size_t r = before; r < sink.records.size(); ++r) {
+        const formatter::WalkStep step = walker.next();
+        if (step.newRecord) {
             log.completed();
+            log.record().clear();
         }
-        log.field(edit);
+        log.record().owe(step.blanks);
+        log.field(step.edit);
     }
-    walker.finish();
+    log.record().owe(walker.owedAtTheEnd());
     return log.finished();
+}
+
+// The statement of a decoding for these items, its walk made as a constant format's is.
+inline std::vector<std::string> recordsOf(DecodedFormat format,
+                                          std::span<const formatter::OutputItem> items) {
+    std::vector<formatter::WalkStep> walk(items.size());
+    formatter::walkSteps(format, walk);
+    Records sink;
+    formatter::formatRecords(walk, items, sink);
+    return sink.records;
 }
 
 // The walk the rules read from the bytes give (format_rules.hpp).

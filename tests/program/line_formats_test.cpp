@@ -38,10 +38,9 @@ using testing::walkWith;
 // its bytes give.
 std::vector<std::string> render(const ConstantFormat& format,
                                 const std::vector<OutputItem>& items) {
-    Records sink;
-    formatRecords(format, items, sink);
-    EXPECT_EQ(sink.records, testing::FormatRules(format.bytes).records(items));
-    return sink.records;
+    const std::vector<std::string> records = testing::recordsOf(format.decoded, items);
+    EXPECT_EQ(records, testing::FormatRules(format.bytes).records(items));
+    return records;
 }
 
 // Other bytes, decoded and checked as a constant format is.
@@ -116,6 +115,42 @@ TEST(FormatWalker, ProgramFormatsDecodedWalkAsTheRulesSay) {
                 << walk(bytesOf(*f), 7) << ", " << items << " items";
         }
     }
+}
+
+// The walks the program's statements follow are made when the program is compiled: they are the
+// walker's steps for the statement's items, and the statements give the records of a walk made
+// at run time.
+template <const ConstantFormat& format, std::size_t n>
+void expectCompiledWalk(const std::array<OutputItem, n>& items) {
+    std::vector<WalkStep> walk(n);
+    walkSteps(format.decoded, walk);
+    for (std::size_t k = 0; k < n; ++k) {
+        const WalkStep& compiled = constantWalk<format, n>[k];
+        EXPECT_EQ(compiled.edit.code, walk[k].edit.code) << k;
+        EXPECT_EQ(compiled.edit.w, walk[k].edit.w) << k;
+        EXPECT_EQ(compiled.edit.d, walk[k].edit.d) << k;
+        EXPECT_EQ(compiled.edit.e, walk[k].edit.e) << k;
+        EXPECT_EQ(compiled.blanks, walk[k].blanks) << k;
+        EXPECT_EQ(compiled.newRecord, walk[k].newRecord) << k;
+    }
+    Records sink;
+    formatRecords<format>(items, sink);
+    EXPECT_EQ(sink.records, testing::recordsOf(format.decoded, items));
+}
+
+TEST(ProgramFormats, StatementsFollowTheWalkMadeWhenCompiled) {
+    const std::array heading{text("k"),  text("x1"),    text("x2"),   text("x3"),
+                             text("x4"), text("Err X"), text("Err F")};
+    expectCompiledWalk<formats::headingScreen>(heading);
+    expectCompiledWalk<formats::headingFile>(heading);
+    expectCompiledWalk<formats::startRow>(
+        std::array{integer(0), real(1.5), real(1.25), real(1.0), real(0.75)});
+    expectCompiledWalk<formats::iterationRow>(
+        std::array{integer(18), real(0.97891067), real(-0.78881590), real(0.66076729),
+                   real(0.56891300), real(7.0540509e-9), real(1.6724597e-9)});
+    expectCompiledWalk<formats::solutionLine>(
+        std::array{text("x("), integer(3), text(")="), real(0.66076729)});
+    expectCompiledWalk<formats::errorLine>(std::array{text("Error de X ="), real(7.0540509e-9)});
 }
 
 TEST(ProgramFormats, BothHeadingsGiveTheSameRecordEndingInErrF) {
