@@ -234,8 +234,7 @@ template <class Digits>
                 text.put('E');
             }
             text.put(p < 0 ? '-' : '+');
-            text.repeat('0', shownDigits - exponentDigits);
-            text.putInteger(magnitude, exponentDigits);
+            text.putInteger(magnitude, shownDigits); // zeros in front of its own digits
         });
 }
 
@@ -263,11 +262,12 @@ void editInteger(std::int32_t value, const DataEdit& edit, Record& record) {
 void editFixed(double value, const DataEdit& edit, Record& record) {
     const std::int64_t w = atLeastZero(edit.w);
     const std::int64_t d = atLeastZero(edit.d);
+    // The fast source declines what is not finite: its power of two is past any it scales.
     FixedInteger fast;
-    if (!std::isfinite(value)) {
-        asterisks(w, record);
-    } else if (fastFixed(value, d, fast)) {
+    if (fastFixed(value, d, fast)) {
         fixedField(fast, w, d, record);
+    } else if (!std::isfinite(value)) {
+        asterisks(w, record);
     } else {
         fixedField(StringDigits{exactFixed(value, d)}, w, d, record);
     }
@@ -278,10 +278,10 @@ void editExponent(double value, const DataEdit& edit, Record& record) {
     const std::int64_t d = atLeastZero(edit.d);
     const std::int64_t e = atLeastZero(edit.e);
     MantissaInteger fast;
-    if (!std::isfinite(value)) {
-        asterisks(w, record);
-    } else if (fastExponent(value, d, fast)) {
+    if (fastExponent(value, d, fast)) {
         exponentField(fast, w, d, e, record);
+    } else if (!std::isfinite(value)) {
+        asterisks(w, record);
     } else {
         exponentField(StringDigits{exactExponent(value, d)}, w, d, e, record);
     }

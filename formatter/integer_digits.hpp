@@ -10,6 +10,7 @@
 // pairs from a table.
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,14 +27,12 @@ inline constexpr std::array<std::uint64_t, 20> powersOfTen = [] {
     return p;
 }();
 
-// The number of decimal digits of value, none for 0: 7 -> 1, 1000 -> 4.
+// The number of decimal digits of value, none for 0: 7 -> 1, 1000 -> 4. From the bit length:
+// 1233 / 4096 is just above log10(2), so the estimate is the count or one less, which one
+// comparison settles.
 constexpr int digitCount(std::uint64_t value) {
-    int count = 0;
-    while (count < static_cast<int>(powersOfTen.size()) &&
-           value >= powersOfTen[static_cast<std::size_t>(count)]) {
-        ++count;
-    }
-    return count;
+    const int estimate = (std::bit_width(value) * 1233) >> 12;
+    return estimate + (value >= powersOfTen[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
 // The eight digits of value < 10^8 as ASCII into out[0..7], leading zeros included:

@@ -6,19 +6,17 @@
 
 namespace pelvor::formatter {
 
+// Which of its values a statement reads is the descriptor's to say (A the text, I the integer, F
+// and E the real); the others stay empty.
 struct OutputItem {
-    enum class Kind { text, integer, real };
-
-    // In this order the four fit in 32 bytes: a line's items are built for every record.
-    Kind kind = Kind::text;
     std::int32_t integer = 0;
     // A byte string with an explicit length: any byte values, no terminator.
     std::string_view text{};
     double real = 0.0;
 
-    static constexpr OutputItem ofText(std::string_view t) { return {Kind::text, 0, t, 0.0}; }
-    static constexpr OutputItem ofInteger(std::int32_t v) { return {Kind::integer, v, {}, 0.0}; }
-    static constexpr OutputItem ofReal(double v) { return {Kind::real, 0, {}, v}; }
+    static constexpr OutputItem ofText(std::string_view t) { return {0, t, 0.0}; }
+    static constexpr OutputItem ofInteger(std::int32_t v) { return {v, {}, 0.0}; }
+    static constexpr OutputItem ofReal(double v) { return {0, {}, v}; }
 };
 
 // The items in short, for code that builds a statement's item list: `using namespace items;`.

@@ -24,8 +24,9 @@ public:
     // capacity: blanks beyond it could never be placed anyway.
     std::int64_t pendingBlanks() const { return pendingBlanks_; }
     void setPendingBlanks(std::int64_t blanks) { pendingBlanks_ = clampCount(blanks); }
+    // blanks >= 0.
     void owe(std::int64_t blanks) {
-        pendingBlanks_ = clampCount(pendingBlanks_ + clampCount(blanks));
+        pendingBlanks_ = std::min(pendingBlanks_ + blanks, static_cast<std::int64_t>(capacity));
     }
 
     // The one way characters enter the record: room for a field of exactly n > 0 characters, all
@@ -71,10 +72,10 @@ private:
     }
 
     // n <= capacity - length_. The blanks of a field or an X are few: up to 16 of them go in as
-    // one block, whose bytes past the n blanks are not the record's yet, where a fill of any
-    // length would cost a call.
+    // one block, whose bytes past the n blanks are not the record's yet (the buffer has room for
+    // a block past its capacity), where a fill of any length would cost a call.
     void putBlanks(std::size_t n) {
-        if (n <= blankBlock.size() && capacity - length_ >= blankBlock.size()) {
+        if (n <= blankBlock.size()) {
             std::copy_n(blankBlock.data(), blankBlock.size(), buffer_.data() + length_);
         } else {
             std::fill_n(buffer_.data() + length_, n, ' ');
@@ -84,7 +85,7 @@ private:
 
     static constexpr std::string_view blankBlock = "                ";
 
-    std::array<char, capacity> buffer_;
+    std::array<char, capacity + blankBlock.size()> buffer_;
     std::size_t length_ = 0;
     std::int64_t pendingBlanks_ = 0;
 };

@@ -168,8 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         item = OutputItem::ofReal(real);
     }
     if (otherKind) {
-        item = item.kind == OutputItem::Kind::text ? OutputItem::ofReal(real)
-                                                   : OutputItem::ofText(text);
+        item = edit.code == code::A ? OutputItem::ofReal(real) : OutputItem::ofText(text);
     }
 
     const std::int64_t w = std::max(edit.w, 0);
@@ -209,17 +208,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 : edit.code == code::I ? 1
                                 : edit.code == code::F ? 2
                                                        : 3];
-        std::fprintf(stderr,
-                     "field editors mismatch: %c w=%d d=%d e=%d, %s item, %lld blanks owed\n"
-                     "  real %.17g (%a), integer %d, text %s\n  got      %s (still owed %lld)\n"
-                     "  expected %s (still owed %lld)\n",
-                     name, edit.w, edit.d, edit.e,
-                     item.kind == OutputItem::Kind::text      ? "text"
-                     : item.kind == OutputItem::Kind::integer ? "integer"
-                                                              : "real",
-                     static_cast<long long>(owed), real, real, integer, shown(text).c_str(),
-                     shown(got).c_str(), static_cast<long long>(record.pendingBlanks()),
-                     shown(want).c_str(), static_cast<long long>(stillOwed));
+        std::fprintf(
+            stderr,
+            "field editors mismatch: %c w=%d d=%d e=%d, an item of %s kind, %lld blanks owed\n"
+            "  real %.17g (%a), integer %d, text %s\n  got      %s (still owed %lld)\n"
+            "  expected %s (still owed %lld)\n",
+            name, edit.w, edit.d, edit.e, otherKind ? "another" : "its own",
+            static_cast<long long>(owed), real, real, integer, shown(text).c_str(),
+            shown(got).c_str(), static_cast<long long>(record.pendingBlanks()), shown(want).c_str(),
+            static_cast<long long>(stillOwed));
         std::abort();
     }
     return 0;

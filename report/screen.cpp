@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "platform/console.hpp"
 #include "runtime/io_error.hpp"
@@ -21,16 +22,35 @@ struct Screen {
 };
 Screen screen;
 
-std::string_view advanceFor(char control) {
+// The advance before a record: at most six bytes, kept in a block of eight so that it is copied
+// whole in one move, however long it is.
+struct Advance {
+    std::array<char, 8> bytes;
+    std::size_t length;
+};
+
+constexpr Advance advance(std::string_view text) {
+    Advance a{{}, text.size()};
+    std::copy(text.begin(), text.end(), a.bytes.begin());
+    return a;
+}
+
+constexpr Advance formFeed = advance("\r\n\f\b \r");
+constexpr Advance carriageReturn = advance("\r");
+constexpr Advance twoLines = advance("\r\n\r\n");
+constexpr Advance oneLine = advance("\r\n");
+constexpr Advance none = advance("");
+
+const Advance& advanceFor(char control) {
     switch (control) {
     case '1':
-        return "\r\n\f\b \r";
+        return formFeed;
     case '+':
-        return "\r";
+        return carriageReturn;
     case '0':
-        return screen.written ? std::string_view("\r\n\r\n") : std::string_view("\r\n");
+        return screen.written ? twoLines : oneLine;
     default:
-        return screen.written ? std::string_view("\r\n") : std::string_view();
+        return screen.written ? oneLine : none;
     }
 }
 
@@ -59,12 +79,12 @@ void writeScreenRecord(std::string_view record) {
     }
     // The advance and the first piece go out in one request. Only the bytes copied in are sent,
     // so the buffer is not cleared first.
-    std::array<char, 6 + screenRecordSize> out;
-    const std::string_view advance = advanceFor(record[0]);
-    const std::string_view piece(record.data() + 1, std::min(record.size(), screenRecordSize) - 1);
-    const auto end = std::copy(piece.begin(), piece.end(),
-                               std::copy(advance.begin(), advance.end(), out.begin()));
-    const auto length = static_cast<std::size_t>(end - out.begin());
+    std::array<char, 8 + screenRecordSize> out;
+    const Advance& advance = advanceFor(record[0]);
+    const std::size_t piece = std::min(record.size(), screenRecordSize) - 1;
+    std::memcpy(out.data(), advance.bytes.data(), advance.bytes.size());
+    std::memcpy(out.data() + advance.length, record.data() + 1, piece);
+    const std::size_t length = advance.length + piece;
     // The line is open from the moment its write begins: a signal that ends the run while the
     // write waits has the line ended.
     screen.written = true;

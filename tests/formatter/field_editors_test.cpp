@@ -76,11 +76,8 @@ struct Field {
 void expectFields(const std::vector<Field>& fields) {
     for (const Field& f : fields) {
         EXPECT_EQ(render(f.item, parseEdit(f.descriptor)), blanks(f.shown))
-            << f.descriptor << " of item "
-            << (f.item.kind == OutputItem::Kind::real      ? "real "
-                : f.item.kind == OutputItem::Kind::integer ? "integer "
-                                                           : "text ")
-            << f.item.real << " " << f.item.integer << " \"" << f.item.text << "\"";
+            << f.descriptor << " of item " << f.item.real << " " << f.item.integer << " \""
+            << f.item.text << "\"";
     }
 }
 

@@ -108,6 +108,17 @@ TEST(IntegerDigits, Count) {
     EXPECT_EQ(digitCount(1000), 4);
     EXPECT_EQ(digitCount(4294967295u), 10);
     EXPECT_EQ(digitCount(10'000'000'000'000'000'000u), 20);
+    EXPECT_EQ(digitCount(~std::uint64_t{0}), 20);
+    // On both sides of every power of ten and of every power of two.
+    for (std::size_t k = 1; k < powersOfTen.size(); ++k) {
+        EXPECT_EQ(digitCount(powersOfTen[k] - 1), static_cast<int>(k)) << k;
+        EXPECT_EQ(digitCount(powersOfTen[k]), static_cast<int>(k) + 1) << k;
+    }
+    for (int b = 0; b < 64; ++b) {
+        const std::uint64_t p = std::uint64_t{1} << b;
+        EXPECT_EQ(digitCount(p), static_cast<int>(std::to_string(p).size())) << b;
+        EXPECT_EQ(digitCount(p - 1 + p), static_cast<int>(std::to_string(p - 1 + p).size())) << b;
+    }
 }
 
 } // namespace
