@@ -1,11 +1,11 @@
 #include "runtime/io_error.hpp"
 
-#include <algorithm>
 #include <array>
 
 #include "platform/console.hpp"
 #include "runtime/current_statement.hpp"
 #include "runtime/end_program.hpp"
+#include "runtime/report_builder.hpp"
 
 namespace pelvor::runtime {
 
@@ -52,42 +52,13 @@ std::string_view statementWord(Statement statement) {
     return "\r\n- ";
 }
 
-// Appends to a fixed buffer and drops what does not fit.
-class Report {
-public:
-    Report(char* out, std::size_t size) : out_(out), size_(size) {}
-
-    void put(std::string_view bytes) {
-        const std::size_t n = std::min(bytes.size(), size_ - used_);
-        std::copy_n(bytes.data(), n, out_ + used_);
-        used_ += n;
-    }
-
-    void putDigits(int value, int count) {
-        std::array<char, 10> digits{};
-        for (int i = count - 1; i >= 0; --i) {
-            digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
-            value /= 10;
-        }
-        put(std::string_view(digits.data(), static_cast<std::size_t>(count)));
-    }
-
-    std::size_t used() const { return used_; }
-
-private:
-    char* out_;
-    std::size_t size_;
-    std::size_t used_ = 0;
-};
-
 } // namespace
 
-std::size_t formatIoErrorReport(IoError code, std::string_view unitName, char* out,
-                                std::size_t size) {
+std::string_view formatIoErrorReport(IoError code, std::string_view unitName, std::span<char> out) {
     const std::string_view message = messageText(code);
-    Report report(out, size);
+    ReportBuilder report(out);
     report.put("\r\nrun-time error F");
-    report.putDigits(static_cast<int>(code) % 10000, 4);
+    report.putDigits<4>(static_cast<unsigned>(code));
     report.put(statementWord(currentStatement));
     if (currentStatement != Statement::none) {
         report.put(unitName);
@@ -95,7 +66,7 @@ std::size_t formatIoErrorReport(IoError code, std::string_view unitName, char* o
     }
     report.put(message);
     report.put("\r\n");
-    return report.used();
+    return report.text();
 }
 
 IoError ioErrorFor(IoOperation operation, platform::IoStatus status) {
@@ -130,8 +101,7 @@ void reportIoFailure(IoOperation operation, platform::IoStatus status, std::stri
 void reportIoError(IoError code, std::string_view unitName) {
     // Room for any unit name the program uses; a longer one would be cut, never overrun.
     std::array<char, 256> bytes;
-    const std::size_t length = formatIoErrorReport(code, unitName, bytes.data(), bytes.size());
-    platform::writeStandardError(std::string_view(bytes.data(), length));
+    platform::writeStandardError(formatIoErrorReport(code, unitName, bytes));
     endProgram(1);
 }
 

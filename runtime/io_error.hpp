@@ -1,7 +1,7 @@
 #pragma once
 // The fixed-form report with which an input/output failure ends the run.
 
-#include <cstddef>
+#include <span>
 #include <string_view>
 
 #include "platform/io_status.hpp"
@@ -40,9 +40,8 @@ IoError ioErrorFor(IoOperation operation, platform::IoStatus status);
 [[noreturn]] void reportIoFailure(IoOperation operation, platform::IoStatus status,
                                   std::string_view unitName);
 
-// The report's bytes, without writing them: for tests and for the report itself.
-// Returns the number of bytes stored into out (at most out's size).
-std::size_t formatIoErrorReport(IoError code, std::string_view unitName, char* out,
-                                std::size_t size);
+// The report's bytes, built in out without writing them: for tests and for the report itself.
+// Returns what out holds: the report, or as much of it as out has room for.
+std::string_view formatIoErrorReport(IoError code, std::string_view unitName, std::span<char> out);
 
 } // namespace pelvor::runtime

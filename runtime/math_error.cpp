@@ -1,13 +1,15 @@
 #include "runtime/math_error.hpp"
 
+#include <algorithm>
 #include <array>
-#include <cstring>
+#include <cstddef>
 #include <string_view>
 
 #include "platform/console.hpp"
 #include "platform/fault_codes.hpp"
 #include "platform/fpu.hpp"
 #include "runtime/end_program.hpp"
+#include "runtime/report_builder.hpp"
 
 namespace pelvor::runtime {
 
@@ -23,30 +25,30 @@ constexpr std::array<std::string_view, 12> reasonTexts{
 };
 static_assert(reasonTexts.size() == faultCode::explicitlyGenerated - faultCode::invalid + 1);
 
-bool trapsLive = false;
+constexpr std::string_view head = "\r\nrun-time error M61";
+constexpr std::string_view frame = ": MATH\r\n- floating-point error: ";
 
-void put(char* out, std::size_t& used, std::string_view bytes) {
-    std::memcpy(out + used, bytes.data(), bytes.size());
-    used += bytes.size();
-}
+// Room for the longest report: the head, the two digits, the frame, the longest reason, CR LF.
+constexpr std::size_t longestReport =
+    head.size() + 2 + frame.size() +
+    std::ranges::max(reasonTexts, {}, &std::string_view::size).size() + 2;
+
+bool trapsLive = false;
 
 } // namespace
 
 void reportMathError(int code) {
-    // Runs inside the trap handler: plain stores into a stack buffer and one write.
-    std::array<char, 96> bytes;
-    std::size_t used = 0;
-    const int number = (code - 0x80) & 0x7F;
-    const char digits[] = {static_cast<char>('0' + number / 10 % 10),
-                           static_cast<char>('0' + number % 10)};
-    put(bytes.data(), used, "\r\nrun-time error M61");
-    put(bytes.data(), used, std::string_view(digits, 2));
-    put(bytes.data(), used, ": MATH\r\n- floating-point error: ");
+    // Runs inside the trap handler: the builder's stores into a stack buffer, and one write.
+    std::array<char, longestReport> bytes;
+    ReportBuilder report(bytes);
+    report.put(head);
+    report.putDigits<2>((static_cast<unsigned>(code) - 0x80) & 0x7F);
+    report.put(frame);
     if (code >= faultCode::invalid && code <= faultCode::explicitlyGenerated) {
-        put(bytes.data(), used, reasonTexts[static_cast<std::size_t>(code - faultCode::invalid)]);
+        report.put(reasonTexts[static_cast<std::size_t>(code - faultCode::invalid)]);
     }
-    put(bytes.data(), used, "\r\n");
-    platform::writeStandardError(std::string_view(bytes.data(), used));
+    report.put("\r\n");
+    platform::writeStandardError(report.text());
     endProgram(code);
 }
 

@@ -53,9 +53,9 @@ TEST(Mapping, EveryPlatformStatusHasItsReportAtTheOpenAndAtAWrite) {
 std::string formatted(IoError code, std::string_view unit, Statement statement) {
     currentStatement = statement;
     std::array<char, 512> out{};
-    const std::size_t n = formatIoErrorReport(code, unit, out.data(), out.size());
+    const std::string report(formatIoErrorReport(code, unit, out));
     currentStatement = Statement::none;
-    return std::string(out.data(), n);
+    return report;
 }
 
 // The message text of a number: what the report shows after ")\r\n- ".
@@ -89,10 +89,10 @@ TEST(IoErrorReport, ACutBufferHoldsTheReportsFirstBytesAndNothingBeyond) {
     currentStatement = Statement::write;
     std::array<char, 24> out;
     out.fill('#');
-    const std::size_t n = formatIoErrorReport(IoError::diskFull, "pelvor.doc", out.data(), 20);
+    const std::string_view report =
+        formatIoErrorReport(IoError::diskFull, "pelvor.doc", std::span(out).first(20));
     currentStatement = Statement::none;
-    EXPECT_EQ(n, 20U);
-    EXPECT_EQ(std::string(out.data(), 20), std::string("\r\nrun-time error F6422: WRITE(", 20));
+    EXPECT_EQ(report, std::string_view("\r\nrun-time error F6422: WRITE(", 20));
     EXPECT_EQ(std::string(out.data() + 20, 4), "####");
 }
 
