@@ -4,16 +4,18 @@
 
 namespace pelvor::platform {
 
-void discardTerminalLine() {
-    // A terminal in line mode delivers at most one line per read: a read that ends with the line
-    // end, or that stops short of its request without one (Ctrl-D ends a line that way), has taken
-    // the rest of the line. Only a read that fills its whole request leaves more of it behind.
+void discardTerminalLine(char last) {
+    // A terminal in line mode delivers at most one line per read: a read that stops short of its
+    // request has taken the rest of the line, with or without a line end (Ctrl-D ends a line
+    // without one). Only a full read can leave more of it behind, and the terminal tells whether
+    // it did.
     char chunk[256];
-    for (;;) {
+    while (terminalLineGoesOn(last)) {
         const long got = readStandardInput(chunk);
-        if (got <= 0 || chunk[got - 1] == '\n' || static_cast<unsigned long>(got) < sizeof chunk) {
+        if (got <= 0 || static_cast<unsigned long>(got) < sizeof chunk) {
             return;
         }
+        last = chunk[got - 1];
     }
 }
 

@@ -43,9 +43,15 @@ long readStandardInput(std::span<char> buffer);
 // of the reply line stays for whoever reads the file next.
 void unreadStandardInput(std::size_t count);
 
-// After a read from a terminal in line mode that stopped short of the line end: reads the rest of
-// that line and drops it, so nothing typed at the pause reaches whoever reads the terminal next.
-// A read that ends without a line end (the line was ended by Ctrl-D) ends the line too.
-void discardTerminalLine();
+// After a read from a terminal in line mode that filled its whole request and whose last byte was
+// last: true when more of that same line waits to be read. The terminal ends a line where its
+// user did, whatever the line's length: at a line end character, which the read keeps as its last
+// byte, or at a Ctrl-D, which leaves none.
+bool terminalLineGoesOn(char last);
+
+// After a read from a terminal in line mode that filled its whole request and whose last byte was
+// last: reads the rest of that line, if any, and drops it, so nothing typed at the pause reaches
+// whoever reads the terminal next. The next line is never taken.
+void discardTerminalLine(char last);
 
 } // namespace pelvor::platform

@@ -23,12 +23,13 @@ inline constexpr std::size_t deviceReplyLimit = replyCapacity - 2;
 
 struct DeviceReply {
     std::size_t count;   // characters of the reply, from the start of what the read delivered
-    bool lineUnfinished; // the read filled its whole request before the line end came
+    bool lineUnfinished; // the read filled its whole request and no LF ended it: more of the
+                         // line may follow (a terminal's own line end or Ctrl-D may end it there)
 };
 
 // What one device read makes of its bytes: the line without its LF or CR LF, at most 126
-// characters. "dir\n" and "dir\r\n" give 3; "" gives 0; 128 bytes with no LF give 126 and an
-// unfinished line.
+// characters. "dir\n" and "dir\r\n" give 3; "" gives 0; 128 bytes with no LF give 126 and a line
+// that may be unfinished.
 DeviceReply deviceReply(std::string_view delivered);
 
 // One read request of at most into.size() bytes into into: returns the count, 0 at the end of the

@@ -28,7 +28,7 @@ std::size_t readDeviceReply(std::span<char, replyCapacity> buffer, InputKind kin
     // whoever reads the terminal next, the shell included. Other devices may never deliver a line
     // end; a terminal in character mode is read to its line end by typedReply.
     if (reply.lineUnfinished && kind == InputKind::lineTerminal) {
-        platform::discardTerminalLine();
+        platform::discardTerminalLine(buffer[static_cast<std::size_t>(got) - 1]);
     }
     return reply.count;
 }

@@ -29,6 +29,21 @@ bool returnsWithNothing(int fd) {
     return ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0 && mode.c_cc[VMIN] == 0;
 }
 
+// How long a wait for input on fd may sleep before the read looks again, in milliseconds; -1 for
+// as long as it takes. A terminal in character mode with a read minimum above one byte and no
+// timer reports itself readable only once that minimum waits, although a read of fewer bytes
+// returns as soon as they are there: left non-blocking, it would let the pause sleep on a line
+// already typed. Such a terminal is looked at again every few milliseconds instead.
+int inputWaitLimit(int fd) {
+    constexpr int lookAgainMs = 10;
+    termios mode{};
+    if (inputMayBeATerminal && ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0 &&
+        mode.c_cc[VMIN] > 1 && mode.c_cc[VTIME] == 0) {
+        return lookAgainMs;
+    }
+    return -1;
+}
+
 } // namespace
 
 namespace posix {
@@ -110,7 +125,7 @@ long readStandardInput(std::span<char> buffer) {
             continue;
         }
         if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!posix::waitUntilReady(STDIN_FILENO, POLLIN)) {
+            if (!posix::waitUntilReady(STDIN_FILENO, POLLIN, inputWaitLimit(STDIN_FILENO))) {
                 return -1;
             }
             continue;
@@ -132,6 +147,24 @@ long readStandardInput(std::span<char> buffer) {
         }
         return got < 0 ? -1 : 0;
     }
+}
+
+bool terminalLineGoesOn(char last) {
+    if (last == '\n') {
+        return false;
+    }
+    termios mode{};
+    if (::tcgetattr(STDIN_FILENO, &mode) == 0) {
+        for (const cc_t lineEnd : {mode.c_cc[VEOL], mode.c_cc[VEOL2]}) {
+            if (lineEnd != _POSIX_VDISABLE && static_cast<cc_t>(last) == lineEnd) {
+                return false;
+            }
+        }
+    }
+    // In line mode a terminal is readable only while a finished line waits: the rest of this one
+    // when the read stopped inside it. With nothing waiting, a Ctrl-D ended the line right where
+    // the read did, and a further read would wait for the next line and take it.
+    return (posix::readyNow(STDIN_FILENO, POLLIN) & POLLIN) != 0;
 }
 
 void unreadStandardInput(std::size_t count) {

@@ -7,12 +7,12 @@
 
 namespace pelvor::platform::posix {
 
-// Sleeps until fd is ready for events (POLLIN, POLLOUT) or has hung up or failed. A signal that
-// ends the sleep counts as a wake-up: the caller tries again. False only when the wait itself
-// failed.
-inline bool waitUntilReady(int fd, short events) {
+// Sleeps until fd is ready for events (POLLIN, POLLOUT) or has hung up or failed, or, with a
+// limit, for at most that many milliseconds. A signal that ends the sleep counts as a wake-up,
+// and so does the limit: the caller tries again. False only when the wait itself failed.
+inline bool waitUntilReady(int fd, short events, int limitMs = -1) {
     pollfd wait{fd, events, 0};
-    return ::poll(&wait, 1, -1) >= 0 || errno == EINTR;
+    return ::poll(&wait, 1, limitMs) >= 0 || errno == EINTR;
 }
 
 // What fd would report without waiting: the events it is ready for, POLLHUP, POLLERR; 0 when

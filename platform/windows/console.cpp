@@ -106,6 +106,12 @@ long readStandardInput(std::span<char> buffer) {
     }
 }
 
+bool terminalLineGoesOn(char last) {
+    // A console in line mode ends every line it delivers with CR LF: a full read without the LF
+    // stopped inside the line.
+    return last != '\n';
+}
+
 void unreadStandardInput(std::size_t count) {
     if (count > 0) {
         LARGE_INTEGER back{};

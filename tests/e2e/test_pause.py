@@ -10,6 +10,7 @@ import os
 import select
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import termios
@@ -231,6 +232,59 @@ def read_until(fd, marker=None, limit=60):
     return got
 
 
+def read_watched(fd, done, stuck, shown, limit=60):
+    """Reads fd until done(what it read) is true, the stream ends or limit seconds have passed,
+    and returns what it read. Whenever a moment passes with nothing to read, asks stuck
+    (everything shown so far, shown and what was read); stuck true at five such moments in a row
+    fails at once."""
+    got = b""
+    seen = 0
+    deadline = time.monotonic() + limit
+    while not done(got) and time.monotonic() < deadline:
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError as e:
+                if e.errno == errno.EIO:
+                    break
+                raise
+            if not chunk:
+                break
+            got += chunk
+            seen = 0
+            continue
+        seen = seen + 1 if stuck(shown + got) else 0
+        if seen == 5:
+            raise AssertionError("the program waits for input that was never needed; shown: %r"
+                                 % (shown + got)[-300:])
+    return got
+
+
+def queued(fd):
+    """How many bytes the terminal of descriptor fd holds for its reader."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.TIOCINQ, b"\0" * 4))[0]
+
+
+# The numbers of the read system call, on this machine's table.
+READ_CALLS = {"x86_64": ("0",), "aarch64": ("63",)}.get(os.uname().machine)
+
+
+def sleeps_in(pid, calls, fd=None):
+    """True when process pid sleeps in one of the system calls numbered calls (on descriptor
+    fd, when given)."""
+    try:
+        with open(f"/proc/{pid}/syscall") as f:
+            words = f.read().split()
+        with open(f"/proc/{pid}/stat") as f:
+            state = f.read().rpartition(")")[2].split()[0]
+    except (OSError, IndexError):
+        return False
+    if state != "S" or len(words) < 2 or words[0] not in calls:
+        return False
+    return fd is None or int(words[1], 16) == fd
+
+
 # Run after the program on the same terminal: reads, without waiting, whatever is left in the
 # terminal's input, as a shell would read its next command line.
 NEXT_READER = r"""
@@ -247,13 +301,19 @@ os.write(1, b"next reader got %r\n" % left)
 class TerminalTest(unittest.TestCase):
     """The reply typed on a pseudo-terminal, the program's standard input and output."""
 
-    def type_reply(self, typed, prepare=None, at_pause=None, script=None, after=None):
+    def type_reply(self, typed, prepare=None, at_pause=None, script=None, after=None,
+                   stuck=None, one_at_a_time=None):
         """Runs the program on a new terminal, types typed after the prompt and returns
         (everything the terminal showed, pelvor's status line, what the next reader got).
         prepare, when given, is called with the terminal's descriptor before the program starts;
         at_pause, with the program's process id once the prompt has come, before typing. script
         takes the place of the shell's own script, for a next reader of its own; after is typed
-        once the next reader has begun."""
+        once the next reader has begun. stuck, when given, is asked while the test waits for
+        the run to go on: stuck(program's process id, bytes the terminal holds for its reader,
+        everything shown so far) is true when the program waits for what will never come, and
+        the test fails at once instead of waiting out its limit. one_at_a_time, the terminal's
+        echo of typed, has typed keystroke by keystroke, each once the program has taken the one
+        before (it needs stuck)."""
         master, slave = os.openpty()
         attrs = termios.tcgetattr(slave)
         attrs[1] &= ~termios.OPOST  # show the program's bytes as they are
@@ -267,19 +327,42 @@ class TerminalTest(unittest.TestCase):
                 ["/bin/sh", "-c", script, "sh", NEXT_READER] + command(),
                 stdin=slave, stdout=slave, stderr=slave, cwd=cwd, start_new_session=True,
                 preexec_fn=take_controlling_terminal)
+            inspect = os.dup(slave) if stuck is not None else None
             os.close(slave)
             try:
                 shown = read_until(master, PROMPT)
                 self.assertIn(PROMPT, shown)
+                program_pid = the_program(proc.pid) if at_pause or stuck else None
                 if at_pause is not None:
-                    at_pause(the_program(proc.pid))
-                os.write(master, typed)
+                    at_pause(program_pid)
+                watch = None
+                if stuck is not None:
+                    def watch(got):
+                        return stuck(program_pid, queued(inspect), got)
+                if one_at_a_time is None:
+                    os.write(master, typed)
+                else:
+                    for i in range(len(typed)):
+                        if i > 0:
+                            # Once the terminal has shown the keystrokes so far, and has given
+                            # them to the program.
+                            def taken(got, echo=PROMPT + one_at_a_time[:i]):
+                                return (shown + got).endswith(echo) and queued(inspect) == 0
+                            shown += read_watched(master, taken, watch, shown)
+                        os.write(master, typed[i:i + 1])
+                if stuck is not None:
+                    shown += read_watched(master, lambda got: b"next reader got" in got, watch,
+                                          shown)
+                    os.close(inspect)
+                    inspect = None
                 shown += read_until(master, b"next reader got")
                 if after is not None:
                     os.write(master, after)
                 shown += read_until(master)
                 proc.wait(timeout=60)
             finally:
+                if inspect is not None:
+                    os.close(inspect)
                 if proc.poll() is None:
                     proc.kill()
                     proc.wait()
@@ -333,6 +416,73 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(status, b"0")
         self.assertIn(b"KEPT\n\r\n11 ", program)
         self.assertEqual(next_reader, b"next reader got b'echo next\\n'\n")
+
+    def test_a_line_ends_where_the_terminal_ended_it(self):
+        # The pause's one read takes 128 bytes of a long line, and the rest of the line is read
+        # in reads of 256 and dropped. Wherever the line's end falls, on the last byte of a read
+        # or after it, it ends the line: the Enter, the terminal's eol character, or the Ctrl-D,
+        # which leaves no byte at all. The run goes on at once, and neither the rest of the line
+        # nor a line typed later is taken. Each reply is too long to be run.
+        if READ_CALLS is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
+            self.skipTest("cannot see which call a process waits in")
+
+        def eol_is_semicolon(fd):
+            attrs = termios.tcgetattr(fd)
+            attrs[6][termios.VEOL] = b";"
+            termios.tcsetattr(fd, termios.TCSANOW, attrs)
+
+        before, _, after = golden("fixed_run.stdout").partition(PROMPT)
+        ends = [("Enter", b"\r", b"\n"), ("Ctrl-D", b"\x04", b""), ("eol", b";", b";")]
+        for length in (127, 128, 129, 255, 256, 383, 384):
+            for end, key, echo in ends:
+                with self.subTest(length=length, end=end):
+                    typed = b"x" * length
+
+                    def waits_for_more(pid, held, shown, line=PROMPT + typed + echo):
+                        # The whole line typed, taken, and the program still reading.
+                        return (shown.endswith(line) and held == 0
+                                and sleeps_in(pid, READ_CALLS, 0))
+
+                    program, status, next_reader = self.type_reply(
+                        typed + key, prepare=eol_is_semicolon, stuck=waits_for_more)
+                    self.assertEqual(status, b"0")
+                    self.assertEqual(program, before + PROMPT + typed + echo + after)
+                    self.assertEqual(next_reader, b"next reader got b''\n")
+
+    def test_a_read_minimum_in_either_blocking_mode(self):
+        # Without line mode, with a read minimum and no timer, the terminal is readable only once
+        # that many bytes wait, while a read of one byte returns as soon as one is there. Typed a
+        # key at a time, each taken before the next comes, the line is read whole whether the
+        # caller left the terminal blocking or not; nothing is left for the next reader.
+        if POLL_CALLS is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
+            self.skipTest("cannot see which call a process waits in")
+
+        def minimum(raw, count, blocking):
+            def prepare(fd):
+                if raw:
+                    stty_raw(fd)
+                attrs = termios.tcgetattr(fd)
+                attrs[3] &= ~termios.ICANON
+                attrs[6][termios.VMIN] = count
+                attrs[6][termios.VTIME] = 0
+                termios.tcsetattr(fd, termios.TCSANOW, attrs)
+                os.set_blocking(fd, blocking)
+            return prepare
+
+        def sleeps_on_typed_bytes(pid, held, shown):
+            return held > 0 and sleeps_in(pid, POLL_CALLS)
+
+        typed = b"echo HI\r"
+        for mode, raw, count, echo in [("-icanon min 5 time 0", False, 5, b"echo HI\n"),
+                                       ("raw min 3 time 0", True, 3, b"echo HI^M")]:
+            for blocking in (True, False):
+                with self.subTest(mode=mode, blocking=blocking):
+                    program, status, next_reader = self.type_reply(
+                        typed, prepare=minimum(raw, count, blocking),
+                        stuck=sleeps_on_typed_bytes, one_at_a_time=echo)
+                    self.assertEqual(status, b"0")
+                    self.assertIn(PROMPT + echo + b"HI\n\r\n11 ", program)
+                    self.assertEqual(next_reader, b"next reader got b''\n")
 
     def test_a_terminal_left_non_blocking_is_waited_for(self):
         # O_NONBLOCK on the terminal, shared with the caller: the read finds nothing yet, and the
