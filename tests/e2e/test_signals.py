@@ -6,6 +6,7 @@ drains, or waiting at the pause on a terminal that hangs up. Every case ends by 
 the report file complete up to what the run had written, and without a hang.
 """
 
+import fcntl
 import os
 import select
 import signal
@@ -201,6 +202,58 @@ class BlockedReportFile(unittest.TestCase):
                 self.assertEqual(screen, before + PROMPT + b"\r\n" + row11 + b"\r\n")
 
 
+class SignalDuringTheEnd(unittest.TestCase):
+    """pelvor.doc is a FIFO with room for one block, whose reader never reads: the block of row
+    11 goes in, and the end's last write, after the stop, waits for room. One signal, the first
+    the run gets, ends it at once: the end it comes to gives up waiting, reports the write it
+    could not make, and the run ends by the signal."""
+
+    def setUp(self):
+        if WRITE_CALL is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
+            self.skipTest("cannot see which call a process waits in")
+
+    def test_one_signal_ends_an_end_that_waits_on_the_report_file(self):
+        stop = b"Stop - Program terminated.\r\n"
+        with tempfile.TemporaryDirectory() as cwd:
+            fifo = os.path.join(cwd, "pelvor.doc")
+            os.mkfifo(fifo)
+            held = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
+            try:
+                # One page of a pipe, three quarters full: room for one 1024-byte block.
+                self.assertEqual(fcntl.fcntl(held, fcntl.F_SETPIPE_SZ, 4096), 4096)
+                self.assertEqual(os.write(held, b"f" * 3072), 3072)
+                out_r, out_w = os.pipe()
+                proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=out_w,
+                                        stderr=subprocess.PIPE, cwd=cwd)
+                os.close(out_w)
+                try:
+                    with never_left_running(proc):
+                        proc.stdin.write(b"\r\n")
+                        proc.stdin.close()
+                        screen = read_until(out_r, stop, HANG)
+                        self.assertTrue(screen.endswith(stop), screen[-200:])
+                        block_fd = report_file_descriptor(proc.pid)
+                        self.assertIsNotNone(block_fd, "the report file was not opened")
+                        self.assertTrue(wait_for_write(proc.pid, block_fd),
+                                        "the end's last write never waited")
+                        status, err = end_by(proc, signal.SIGTERM)
+                        screen += read_until(out_r, None, HANG)
+                finally:
+                    os.close(out_r)
+                left = b""
+                try:
+                    while chunk := os.read(held, 65536):
+                        left += chunk
+                except BlockingIOError:
+                    pass
+            finally:
+                os.close(held)
+        self.assertEqual(status, -signal.SIGTERM, "None: the run hung")
+        self.assertEqual(err, F6423_CLOSE_DOC)
+        self.assertEqual(left, b"f" * 3072 + golden("fixed_run.doc")[:1024])
+        self.assertEqual(screen, golden("fixed_run.stdout"))
+
+
 def report_file_descriptor(pid, limit=HANG):
     """The descriptor process pid has pelvor.doc open on, once it has."""
     deadline = time.monotonic() + limit
@@ -282,6 +335,52 @@ if pid == 0:
 _, status = os.waitpid(pid, 0)
 os.write(report, b"%d" % os.waitstatus_to_exitcode(status))
 """
+
+
+class HangupMetByTheRead(unittest.TestCase):
+    """Standard input is a terminal in line mode, and the program's only tie to it: standard
+    output and error are files, and the terminal is no controlling terminal of the program's, so
+    the kernel sends no SIGHUP and no screen write fails. The terminal hangs up at the pause: the
+    read alone meets it, and the run ends by SIGHUP all the same."""
+
+    def test_the_read_alone_meets_the_hangup(self):
+        master, slave = os.openpty()
+        with tempfile.TemporaryDirectory() as cwd, \
+                tempfile.TemporaryFile() as screen, tempfile.TemporaryFile() as err:
+            proc = subprocess.Popen(command(), stdin=slave, stdout=screen, stderr=err, cwd=cwd,
+                                    start_new_session=True)
+            os.close(slave)
+            try:
+                with never_left_running(proc):
+                    shown = wait_for_file(screen, PROMPT)
+                    self.assertTrue(shown.endswith(PROMPT), shown[-200:])
+                    os.close(master)
+                    master = None
+                    status = ended(proc, HANG)
+            finally:
+                if master is not None:
+                    os.close(master)
+            with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                doc = f.read()
+            screen.seek(0)
+            err.seek(0)
+            shown, err = screen.read(), err.read()
+        self.assertEqual(status, -signal.SIGHUP)
+        self.assertEqual(err, b"")
+        self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
+        # The prompt, then the end of its line from the end of the run.
+        self.assertEqual(shown, golden("fixed_run.stdout").partition(PROMPT)[0] + PROMPT + b"\r\n")
+
+
+def wait_for_file(f, marker, limit=HANG):
+    """What the open file f holds, once marker is at its end or limit seconds have passed."""
+    deadline = time.monotonic() + limit
+    while True:
+        f.seek(0)
+        held = f.read()
+        if held.endswith(marker) or time.monotonic() > deadline:
+            return held
+        time.sleep(0.01)
 
 
 class HangupUnderAShell(unittest.TestCase):

@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -283,6 +284,16 @@ TEST(Driver, LargestMagnitudeIsExact) {
     EXPECT_EQ(largestMagnitude({-3.0, 2.0, 3.0, -1.0}), 3.0);
     EXPECT_EQ(largestMagnitude({0.0, -0.0, 0.0, 0.0}), 0.0);
     EXPECT_EQ(largestMagnitude({1e-300, -2e-300, 0, 0}), 2e-300);
+}
+
+TEST(Driver, LargestMagnitudeTakesEachComponentNotLessThanTheLargestSoFar) {
+    // Nothing is less than a NaN, and a NaN is less than nothing: a NaN takes the place of the
+    // largest so far, and the next component takes the NaN's. Never met in a run, where the
+    // invalid operation that would make the NaN traps first.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_TRUE(std::isnan(largestMagnitude({1.0, -2.0, 3.0, nan})));
+    EXPECT_TRUE(std::isnan(largestMagnitude({1.0, -2.0, 3.0, -nan})));
+    EXPECT_EQ(largestMagnitude({4.0, nan, -0.25, 0.125}), 0.25);
 }
 
 TEST(Driver, ToleranceIsTheSinglePrecisionValueOfOneEMinusEight) {
