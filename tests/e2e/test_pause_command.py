@@ -5,7 +5,8 @@ system() does, so Ctrl-C at the terminal stops the command and not the run, and 
 has ended the program's own handling of the keyboard's signals is back; a termination signal sent
 to the program reaches the command's shell and is waited out, so nothing that shell does happens
 after the program has gone, while the programs the shell started are their own and may outlive
-the run; and a reply holding a NUL is not run.
+the run; a descriptor the caller passed to the program reaches the command, as with system(); and
+a reply holding a NUL is not run.
 
 The tests wait for events, not for the clock: a word from the command, a signal no longer
 pending, a call the program waits in, a FIFO's reader.
@@ -283,6 +284,22 @@ class SignalsAfterTheCommand(unittest.TestCase):
                 # An emulator carries out a default action itself and says so on standard error.
                 if not (emulator() and sig == signal.SIGQUIT):
                     self.assertEqual(err, b"")
+
+
+class DescriptorsOfTheCaller(unittest.TestCase):
+    def test_a_descriptor_the_caller_passed_reaches_the_command(self):
+        # As with system(): what the program's caller left open beyond the standard handles is
+        # the command's too. (The program's own, the report file's, is not: test_report_faults.)
+        with tempfile.TemporaryDirectory() as cwd:
+            result = run(stdin=b"echo through the descriptor of the caller >&9\r\n", cwd=cwd,
+                         prefix=["/bin/sh", "-c", 'exec "$@" 9>passed', "sh"])
+            with open(os.path.join(cwd, "passed"), "rb") as f:
+                passed = f.read()
+        self.assertEqual(passed, b"through the descriptor of the caller\n")
+        self.assertEqual(result.status, 0)
+        self.assertEqual(result.stderr, b"")
+        self.assertEqual(result.stdout, golden("fixed_run.stdout"))
+        self.assertEqual(result.doc, golden("fixed_run.doc"))
 
 
 class NulInTheReply(unittest.TestCase):
