@@ -158,42 +158,20 @@ class BlockedReportFile(unittest.TestCase):
     def test_a_signal_ends_a_run_whose_report_file_cannot_take_its_block(self):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=sig.name), tempfile.TemporaryDirectory() as cwd:
-                fifo = os.path.join(cwd, "pelvor.doc")
-                os.mkfifo(fifo)
-                # Open for both, so that neither side waits for the other; filled until full.
-                held = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
                 filled = 0
-                try:
-                    while True:
-                        filled += os.write(held, b"f" * 4096)
-                except BlockingIOError:
-                    pass
-                out_r, out_w = os.pipe()
-                proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=out_w,
-                                        stderr=subprocess.PIPE, cwd=cwd)
-                os.close(out_w)
-                try:
-                    with never_left_running(proc):
-                        proc.stdin.write(b"\r\n")
-                        proc.stdin.close()
-                        block_fd = report_file_descriptor(proc.pid)
-                        self.assertIsNotNone(block_fd, "the report file was not opened")
-                        self.assertTrue(wait_for_write(proc.pid, block_fd),
-                                        "the block write never waited")
-                        status, err = end_by(proc, sig)
-                        screen = read_until(out_r, None, HANG)
-                finally:
-                    os.close(out_r)
-                    # The FIFO holds what the test put in and nothing of the run.
-                    left = b""
+
+                def fill(held):
+                    nonlocal filled
                     try:
-                        while chunk := os.read(held, 65536):
-                            left += chunk
+                        while True:
+                            filled += os.write(held, b"f" * 4096)
                     except BlockingIOError:
                         pass
-                    os.close(held)
+
+                status, err, screen, left = signal_a_run_that_waits_on_a_fifo(self, cwd, fill, sig)
                 self.assertEqual(status, -sig, "None: the run hung")
                 self.assertEqual(err, F6423_CLOSE_DOC)
+                # The FIFO holds what the test put in and nothing of the run.
                 self.assertEqual(left, b"f" * filled)
                 # Row 11 went to the screen before its report record found the buffer full;
                 # the end ended its line.
@@ -213,45 +191,60 @@ class SignalDuringTheEnd(unittest.TestCase):
             self.skipTest("cannot see which call a process waits in")
 
     def test_one_signal_ends_an_end_that_waits_on_the_report_file(self):
-        stop = b"Stop - Program terminated.\r\n"
+        def room_for_one_block(held):
+            # One page of a pipe, three quarters full.
+            self.assertEqual(fcntl.fcntl(held, fcntl.F_SETPIPE_SZ, 4096), 4096)
+            self.assertEqual(os.write(held, b"f" * 3072), 3072)
+
         with tempfile.TemporaryDirectory() as cwd:
-            fifo = os.path.join(cwd, "pelvor.doc")
-            os.mkfifo(fifo)
-            held = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
-            try:
-                # One page of a pipe, three quarters full: room for one 1024-byte block.
-                self.assertEqual(fcntl.fcntl(held, fcntl.F_SETPIPE_SZ, 4096), 4096)
-                self.assertEqual(os.write(held, b"f" * 3072), 3072)
-                out_r, out_w = os.pipe()
-                proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=out_w,
-                                        stderr=subprocess.PIPE, cwd=cwd)
-                os.close(out_w)
-                try:
-                    with never_left_running(proc):
-                        proc.stdin.write(b"\r\n")
-                        proc.stdin.close()
-                        screen = read_until(out_r, stop, HANG)
-                        self.assertTrue(screen.endswith(stop), screen[-200:])
-                        block_fd = report_file_descriptor(proc.pid)
-                        self.assertIsNotNone(block_fd, "the report file was not opened")
-                        self.assertTrue(wait_for_write(proc.pid, block_fd),
-                                        "the end's last write never waited")
-                        status, err = end_by(proc, signal.SIGTERM)
-                        screen += read_until(out_r, None, HANG)
-                finally:
-                    os.close(out_r)
-                left = b""
-                try:
-                    while chunk := os.read(held, 65536):
-                        left += chunk
-                except BlockingIOError:
-                    pass
-            finally:
-                os.close(held)
+            status, err, screen, left = signal_a_run_that_waits_on_a_fifo(
+                self, cwd, room_for_one_block, signal.SIGTERM,
+                shown_first=b"Stop - Program terminated.\r\n")
         self.assertEqual(status, -signal.SIGTERM, "None: the run hung")
         self.assertEqual(err, F6423_CLOSE_DOC)
         self.assertEqual(left, b"f" * 3072 + golden("fixed_run.doc")[:1024])
         self.assertEqual(screen, golden("fixed_run.stdout"))
+
+
+def signal_a_run_that_waits_on_a_fifo(test, cwd, fill, sig, shown_first=None):
+    """Runs the program in cwd, pelvor.doc a FIFO that the test holds open for both (so neither
+    side waits for the other) and fills with fill(its descriptor, non-blocking), the reply an
+    empty line. Once the screen has shown shown_first (when given) and the program waits in a
+    write to the FIFO, sends sig. Returns how the run ended (None: it hung), its standard error,
+    its screen, and what the FIFO holds after it."""
+    fifo = os.path.join(cwd, "pelvor.doc")
+    os.mkfifo(fifo)
+    held = os.open(fifo, os.O_RDWR | os.O_NONBLOCK)
+    try:
+        fill(held)
+        out_r, out_w = os.pipe()
+        proc = subprocess.Popen(command(), stdin=subprocess.PIPE, stdout=out_w,
+                                stderr=subprocess.PIPE, cwd=cwd)
+        os.close(out_w)
+        try:
+            with never_left_running(proc):
+                proc.stdin.write(b"\r\n")
+                proc.stdin.close()
+                screen = b""
+                if shown_first is not None:
+                    screen = read_until(out_r, shown_first, HANG)
+                    test.assertTrue(screen.endswith(shown_first), screen[-200:])
+                fd = report_file_descriptor(proc.pid)
+                test.assertIsNotNone(fd, "the report file was not opened")
+                test.assertTrue(wait_for_write(proc.pid, fd), "the write never waited")
+                status, err = end_by(proc, sig)
+                screen += read_until(out_r, None, HANG)
+        finally:
+            os.close(out_r)
+        left = b""
+        try:
+            while chunk := os.read(held, 65536):
+                left += chunk
+        except BlockingIOError:
+            pass
+        return status, err, screen, left
+    finally:
+        os.close(held)
 
 
 def report_file_descriptor(pid, limit=HANG):
