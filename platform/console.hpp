@@ -51,7 +51,9 @@ bool terminalLineGoesOn(char last);
 
 // After a read from a terminal in line mode that filled its whole request and whose last byte was
 // last: reads the rest of that line, if any, and drops it, so nothing typed at the pause reaches
-// whoever reads the terminal next. The next line is never taken.
+// whoever reads the terminal next. The next line is left, except one typed ahead behind a
+// Ctrl-D that fell right at a read's end: the terminal shows it waiting as it would the rest of
+// the line, and it goes with it.
 void discardTerminalLine(char last);
 
 } // namespace pelvor::platform
