@@ -24,10 +24,13 @@ BOOL readStandard(StandardChannel channel, HANDLE handle, void* buffer, DWORD si
 BOOL writeStandard(StandardChannel channel, HANDLE handle, const void* bytes, DWORD size,
                    DWORD& written);
 
-// From just before the pause's command is started until waitForCommand returns. While the
-// command runs, Ctrl-C and Ctrl-Break are the command's: it shares the console
-// and receives them itself, and the program waits for it as before. The console closing,
-// logoff or shutdown end the run all the same, without waiting for the command.
+// Just before the pause's command is started, and to wait for it (a null process: none could be
+// started). A Ctrl-C or Ctrl-Break raised from commandStarts on, while the command runs or a moment
+// after it has ended, is the command's: it shares the console and receives the event itself, and
+// the program waits for it as before, whatever status the command ends with and however late the
+// system runs the program's own handling of the event. One raised before (at the prompt) or after
+// (during the rows that follow) ends the run. The console closing, logoff or shutdown end the run
+// all the same, without waiting for the command.
 void commandStarts();
 void waitForCommand(HANDLE process);
 

@@ -1,6 +1,8 @@
 #include "platform/signals.hpp"
 
+#include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <windows.h>
 
 #include "platform/windows/console_events.hpp"
@@ -17,9 +19,17 @@ volatile LONG pendingSignal = 0;
 volatile LONG eventsTaken = 0;
 // Set when an event is noted: every wait of the program's thread ends on it.
 HANDLE eventNoted = nullptr;
-volatile LONG commandRunning = 0;
-// Set when the command's Ctrl-C or Ctrl-Break has reached the program too.
-HANDLE commandEventSeen = nullptr;
+
+// The pause's command's time on the console, in the system's time (100-nanosecond units): a
+// Ctrl-C or Ctrl-Break raised from commandFrom up to commandUntil is the command's. Both 0 when
+// no command is under way or has been; commandUntil 0 while one runs.
+std::atomic<std::int64_t> commandFrom{0};
+std::atomic<std::int64_t> commandUntil{0};
+// The system sends a keyboard event to every process on the console, one after the other, and
+// the command may take it up and end before the program's is raised: an event raised this soon
+// after the command ended is still the command's. (The event's thread runs when it gets to, which
+// on a busy machine is well after: it is the time the event was raised that counts.)
+constexpr std::int64_t commandAllowance = 500 * 10'000; // 500 ms
 // The thread that took up a Ctrl-C or Ctrl-Break for the program, which returns to the system:
 // the process does not end until it has, so that the system is not ending it while it is still
 // in the middle of its own end.
@@ -40,12 +50,45 @@ int signalFor(DWORD event) {
     }
 }
 
+std::int64_t timeOf(const FILETIME& time) {
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) |
+                                     time.dwLowDateTime);
+}
+
+std::int64_t now() {
+    FILETIME time;
+    ::GetSystemTimeAsFileTime(&time);
+    return timeOf(time);
+}
+
+// When the event this thread carries was raised: the system starts a thread of its own for each
+// event, so the thread's creation is the moment. (Should the system not say, the moment now.)
+std::int64_t raisedAt() {
+    FILETIME created;
+    FILETIME exited;
+    FILETIME kernel;
+    FILETIME user;
+    if (::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user) == 0) {
+        return now();
+    }
+    return timeOf(created);
+}
+
+bool raisedForTheCommand() {
+    const std::int64_t from = commandFrom.load();
+    if (from == 0) {
+        return false;
+    }
+    const std::int64_t raised = raisedAt();
+    const std::int64_t until = commandUntil.load();
+    return raised >= from && (until == 0 || raised <= until);
+}
+
 // The system calls this on a thread of its own, while the program's thread runs on.
 BOOL WINAPI onConsoleEvent(DWORD event) {
     const bool keyboard = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-    if (keyboard && commandRunning != 0) {
-        ::SetEvent(commandEventSeen);
-        return TRUE; // the command's: the program waits for it
+    if (keyboard && raisedForTheCommand()) {
+        return TRUE; // the command's, whatever it does with it: the program waits for it
     }
     if (::InterlockedIncrement(&eventsTaken) > 1) {
         // A second event: the end the first began may be waiting on a device that never takes
@@ -229,32 +272,33 @@ BOOL writeStandard(StandardChannel channel, HANDLE handle, const void* bytes, DW
 }
 
 void commandStarts() {
-    if (commandEventSeen != nullptr) {
-        ::ResetEvent(commandEventSeen);
-    }
-    ::InterlockedExchange(&commandRunning, 1);
+    commandUntil.store(0);
+    commandFrom.store(now());
 }
 
 void waitForCommand(HANDLE process) {
     if (process == nullptr) {
-        // None started: nothing to wait for.
-    } else if (eventNoted == nullptr) {
+        // None started: no event has reached a command, and none raised from now on will.
+        commandUntil.store(now());
+        return;
+    }
+    if (eventNoted == nullptr) {
         ::WaitForSingleObject(process, INFINITE);
     } else {
         const HANDLE waits[] = {process, eventNoted};
         while (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
             takeUpEvent();
         }
-        // A command that Ctrl-C or Ctrl-Break ended: the system sends the event to every
-        // process on the console, each on a thread of its own, and the program's may come after
-        // the command has gone. It is the command's all the same.
-        DWORD status = 0;
-        if (commandEventSeen != nullptr && ::GetExitCodeProcess(process, &status) != 0 &&
-            status == static_cast<DWORD>(STATUS_CONTROL_C_EXIT)) {
-            (void)::WaitForSingleObject(commandEventSeen, 1000);
-        }
     }
-    ::InterlockedExchange(&commandRunning, 0);
+    // From the moment the command ended, which the program's thread may learn of late.
+    FILETIME created;
+    FILETIME exited;
+    FILETIME kernel;
+    FILETIME user;
+    const bool known =
+        ::GetProcessTimes(process, &created, &exited, &kernel, &user) != 0 && timeOf(exited) != 0;
+    const std::int64_t ended = known ? timeOf(exited) : now();
+    commandUntil.store(ended + commandAllowance);
 }
 
 } // namespace windows
@@ -268,7 +312,6 @@ void catchTerminationSignals(void (*handler)(int signal)) {
     terminationHandler = handler;
     if (eventNoted == nullptr) {
         eventNoted = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        commandEventSeen = ::CreateEventA(nullptr, TRUE, FALSE, nullptr);
     }
     if (eventNoted == nullptr) {
         return; // no way to wake the program's thread: the events keep the system's handling

@@ -3,8 +3,9 @@
 A Ctrl-C typed on the console (wine on a pseudo-terminal, whose console takes the keystroke and
 sends the event to every process on it), or a SIGINT sent to the wine process, which wine makes a
 Ctrl-C event of that process. The program takes an event up on its own thread: it ends the run
-whatever that thread waits on, except that while the pause's command runs, Ctrl-C is the
-command's and the program waits for it, as a POSIX shell's system() does.
+whatever that thread waits on, except that a Ctrl-C raised while the pause's command runs is the
+command's, however late the program's own thread for it runs and whatever status the command
+ends with: the program waits for the command, as a POSIX shell's system() does.
 """
 
 import contextlib
@@ -14,12 +15,14 @@ import random
 import select
 import signal
 import subprocess
+import sys
 import tempfile
 import termios
 import time
 import unittest
 
 from pelvor_run import command, ended, golden, never_left_running
+from test_windows_pause import launched_program, windows_path
 
 WINDOWS = os.environ.get("PELVOR_SYSTEM") == "windows"
 
@@ -32,12 +35,29 @@ CTRL_C_EXIT = 0xC000013A & 0xFF  # the status of a process a console event ended
 HANG = 30
 
 
-def sleeper(milliseconds):
-    """The pause's reply that runs the test sleeper for so long."""
+def sleeper_path():
     path = os.environ.get("PELVOR_WINDOWS_SLEEPER")
     if not path:
         raise unittest.SkipTest("PELVOR_WINDOWS_SLEEPER is not set")
-    return ("Z:" + os.path.abspath(path).replace("/", "\\") + " %d" % milliseconds).encode()
+    return windows_path(path)
+
+
+def sleeper(milliseconds):
+    """The pause's reply that runs the test sleeper for so long, through the interpreter."""
+    return (sleeper_path() + " %d" % milliseconds).encode()
+
+
+def sleeper_as_interpreter():
+    """The program's command line with COMSPEC naming the test sleeper: the pause's command is
+    then the sleeper itself, and the reply its arguments (no interpreter between the two takes
+    the Ctrl-C in its own way)."""
+    return launched_program([("ComSpec", None), ("COMSPEC", sleeper_path())])
+
+
+def sleeper_arguments(milliseconds, status=None):
+    """A reply for sleeper_as_interpreter: the sleeper waits so long; with a status, it takes up
+    a Ctrl-C itself and exits with that status."""
+    return (b"%d" % milliseconds) + (b"" if status is None else b" %d" % status)
 
 
 def report_file(cwd):
@@ -58,12 +78,12 @@ class Console:
     the keys typed (Enter is CR, so the terminal must not turn it into LF first) and makes Ctrl-C
     a console event."""
 
-    def __init__(self, cwd):
+    def __init__(self, cwd, program=None):
         self.master, slave = os.openpty()
         attrs = termios.tcgetattr(slave)
         attrs[0] &= ~termios.ICRNL
         termios.tcsetattr(slave, termios.TCSANOW, attrs)
-        self.proc = subprocess.Popen(command(), stdin=slave, stdout=slave, stderr=slave, cwd=cwd,
+        self.proc = subprocess.Popen(program or command(), stdin=slave, stdout=slave, stderr=slave, cwd=cwd,
                                      start_new_session=True, preexec_fn=on_the_console)
         os.close(slave)
         self.shown = b""
@@ -95,44 +115,127 @@ class Console:
             self.master = None
 
 
+def ctrl_c_at_the_prompt(test):
+    """Types Ctrl-C on the console at the pause's prompt; returns the status and the report file."""
+    with tempfile.TemporaryDirectory() as cwd:
+        console = Console(cwd)
+        try:
+            test.assertTrue(console.read_until(PROMPT), console.shown[-300:])
+            console.type(b"\x03")
+            status = ended(console.proc, HANG)
+        finally:
+            console.close()
+        return status, report_file(cwd)
+
+
+def ctrl_c_during_the_command(test, reply, program=None):
+    """Runs the reply's command at the pause on a console (the program started by program, a
+    command line, or command()) and, once it has said "sleeping", types Ctrl-C; returns the
+    status, what the console showed and the report file."""
+    with tempfile.TemporaryDirectory() as cwd:
+        console = Console(cwd, program)
+        try:
+            test.assertTrue(console.read_until(PROMPT), console.shown[-300:])
+            console.type(reply + b"\r")
+            test.assertTrue(console.read_until(b"sleeping\r"), console.shown[-300:])
+            console.type(b"\x03")
+            status = ended(console.proc, HANG)
+            if console.master is not None:
+                console.read_until(STOP, limit=1 if status is None else HANG)
+        finally:
+            console.close()
+        return status, console.shown, report_file(cwd)
+
+
 @unittest.skipUnless(WINDOWS, "console control events of the Windows build")
 class CtrlCOnTheConsole(unittest.TestCase):
-    def run_command_and(self, act):
-        """Runs a 5-second command at the pause on a console and, once it runs, act(console);
-        returns the status, what the console showed and the report file."""
-        with tempfile.TemporaryDirectory() as cwd:
-            console = Console(cwd)
-            try:
-                self.assertTrue(console.read_until(PROMPT), console.shown[-300:])
-                console.type(sleeper(5000) + b"\r")
-                self.assertTrue(console.read_until(b"sleeping\r"), console.shown[-300:])
-                act(console)
-                status = ended(console.proc, HANG)
-                if console.master is not None:
-                    console.read_until(STOP, limit=1 if status is None else HANG)
-            finally:
-                console.close()
-            return status, console.shown, report_file(cwd)
-
     def test_ctrl_c_typed_at_the_pause_ends_the_run(self):
-        with tempfile.TemporaryDirectory() as cwd:
-            console = Console(cwd)
-            try:
-                self.assertTrue(console.read_until(PROMPT), console.shown[-300:])
-                console.type(b"\x03")
-                status = ended(console.proc, HANG)
-            finally:
-                console.close()
-            doc = report_file(cwd)
+        status, doc = ctrl_c_at_the_prompt(self)
         self.assertEqual(status, CTRL_C_EXIT, "None: the run hung")
         self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
 
     def test_ctrl_c_ends_the_command_and_the_run_goes_on(self):
-        status, shown, doc = self.run_command_and(lambda console: console.type(b"\x03"))
+        status, shown, doc = ctrl_c_during_the_command(self, sleeper(5000))
         self.assertEqual(status, 0, "None: the run hung")
         self.assertNotIn(b"slept", shown)  # the command ended of the Ctrl-C
         self.assertIn(STOP, shown)
         self.assertEqual(doc, golden("fixed_run.doc"))
+
+
+# Each busy process ends itself once the process that started it has gone, however that went.
+BUSY_LOOP = """
+import os
+parent = os.getppid()
+while os.getppid() == parent:
+    for _ in range(1_000_000):
+        pass
+"""
+
+
+@contextlib.contextmanager
+def busy_processors():
+    """Twice as many processes as the machine has processors, each running a busy loop, for the
+    time of the block."""
+    busy = []
+    try:
+        for _ in range(2 * (os.cpu_count() or 1)):
+            busy.append(subprocess.Popen([sys.executable, "-c", BUSY_LOOP],
+                                         stdin=subprocess.DEVNULL))
+        yield
+    finally:
+        for proc in busy:
+            proc.kill()
+        for proc in busy:
+            proc.wait()
+
+
+@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
+class CtrlCOnABusyMachine(unittest.TestCase):
+    """The system runs the program's handling of a console event on a thread it starts for it,
+    which on a busy machine may run only after the command the Ctrl-C ended has been waited for;
+    and a command may take up its Ctrl-C and end with any status. The Ctrl-C stays the command's
+    all the same: the run goes on to its stop. Each case is tried a few times, as the order of
+    the threads is the machine's."""
+
+    ATTEMPTS = 2
+
+    @staticmethod
+    def commands():
+        """(the command, what it does with its Ctrl-C, the program's command line, the reply,
+        what the command shows after "sleeping")"""
+        direct = sleeper_as_interpreter()
+        return [
+            ("the interpreter's", "the system's own handling ends both", None, sleeper(5000),
+             b""),
+            ("the sleeper itself", "the system's own handling ends it", direct,
+             sleeper_arguments(5000), b""),
+            ("the sleeper itself", "it takes it up and exits with status 0", direct,
+             sleeper_arguments(5000, 0), b"stopped\r"),
+            ("the sleeper itself", "it takes it up and exits with status 7", direct,
+             sleeper_arguments(5000, 7), b"stopped\r"),
+        ]
+
+    @classmethod
+    def setUpClass(cls):
+        cls.enterClassContext(busy_processors())
+
+    def test_the_command_s_ctrl_c_leaves_the_run_going(self):
+        for command_is, what, program, reply, says in self.commands():
+            for attempt in range(self.ATTEMPTS):
+                with self.subTest(command=command_is, ctrl_c=what, attempt=attempt):
+                    status, shown, doc = ctrl_c_during_the_command(self, reply, program)
+                    self.assertEqual(status, 0, "None: the run hung")
+                    self.assertNotIn(b"slept", shown)
+                    self.assertIn(says, shown)
+                    self.assertIn(STOP, shown)
+                    self.assertEqual(doc, golden("fixed_run.doc"))
+
+    def test_ctrl_c_at_the_prompt_still_ends_the_run(self):
+        for attempt in range(self.ATTEMPTS):
+            with self.subTest(attempt=attempt):
+                status, doc = ctrl_c_at_the_prompt(self)
+                self.assertEqual(status, CTRL_C_EXIT, "None: the run hung")
+                self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
 
 
 def wait_for_blocked_write(pid, pipe, limit=HANG):

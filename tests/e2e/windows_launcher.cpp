@@ -6,7 +6,8 @@
 //
 // NAME=VALUE sets NAME to VALUE, exactly as given; a NAME alone removes it. Either first removes
 // every spelling of NAME, as names are matched without regard to case. PROGRAM is started with
-// the launcher's standard handles and its exit status is the launcher's.
+// the launcher's standard handles and its exit status is the launcher's. A Ctrl-C or Ctrl-Break on
+// the console is PROGRAM's: the launcher takes it up and waits on.
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,10 @@ void appendArgument(std::string& line, std::string_view argument) {
     }
     line.append(2 * backslashes, '\\');
     line += '"';
+}
+
+BOOL WINAPI waitOn(DWORD event) {
+    return event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
 }
 
 } // namespace
@@ -88,6 +93,9 @@ int main(int argc, char** argv) {
         appendArgument(commandLine, argv[i]);
     }
 
+    // A handler of its own, not the system's flag that ignores the events: PROGRAM would
+    // inherit that.
+    ::SetConsoleCtrlHandler(waitOn, TRUE);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
