@@ -1,6 +1,8 @@
 #include "program/options.hpp"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 #include "platform/console.hpp"
 #include "platform/io_status.hpp"
@@ -39,6 +41,32 @@ constexpr auto tryHelp = platform::systemText("'\nTry 'pelvor --help'.\n");
 
 constexpr int badUsage = 2;
 constexpr int outputFailed = 1;
+
+// Each answer is put together here and written in one request, so that no other writer on the
+// same terminal or pipe can cut into it. Room for the longest argument Linux hands a program
+// (128 KiB with its NUL; Windows' whole command line is shorter), with the words around it.
+std::array<char, 132 * 1024> answerBytes;
+
+// Writes the parts, one after the other, with write: in one call when they fit in answerBytes (on
+// Linux and Windows they always do), else one call each.
+template <typename Write>
+void writeWhole(std::initializer_list<std::string_view> parts, Write write) {
+    std::size_t length = 0;
+    for (const std::string_view part : parts) {
+        length += part.size();
+    }
+    if (length > answerBytes.size()) {
+        for (const std::string_view part : parts) {
+            write(part);
+        }
+        return;
+    }
+    char* out = answerBytes.data();
+    for (const std::string_view part : parts) {
+        out = std::copy(part.begin(), part.end(), out);
+    }
+    write(std::string_view(answerBytes.data(), length));
+}
 
 enum class Answer { run, help, version, unrecognizedOption, extraOperand };
 
@@ -88,11 +116,7 @@ void writeOut(std::string_view bytes) {
 }
 
 [[noreturn]] void refuse(std::string_view what, std::string_view argument) {
-    platform::writeStandardError("pelvor: ");
-    platform::writeStandardError(what);
-    platform::writeStandardError(" '");
-    platform::writeStandardError(argument);
-    platform::writeStandardError(tryHelp.view());
+    writeWhole({"pelvor: ", what, " '", argument, tryHelp.view()}, platform::writeStandardError);
     platform::exitProcess(badUsage);
 }
 
@@ -110,9 +134,7 @@ void takeCommandLine(int argc, const char* const* argv, std::string_view version
         writeOut(usage.view());
         break;
     case Answer::version:
-        writeOut("pelvor ");
-        writeOut(version);
-        writeOut(platform::lineEnd);
+        writeWhole({"pelvor ", version, platform::lineEnd}, writeOut);
         break;
     case Answer::unrecognizedOption:
         refuse("unrecognized option", reading.argument);

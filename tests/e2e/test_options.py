@@ -6,6 +6,8 @@ missing one is not created, and standard input is left unread.
 
 import os
 import re
+import shutil
+import subprocess
 import tempfile
 import unittest
 
@@ -153,6 +155,71 @@ class CommandLine(unittest.TestCase):
     def test_a_refusal_without_standard_error_still_ends_with_status_2(self):
         result = run(stdin=None, program=command() + ["--bogus"], preexec_fn=lambda: os.close(2))
         self.assertEqual((result.stdout, result.status), (b"", 2))
+
+
+# The longest argument the system hands a program: Linux's limit on one argument, 128 KiB with its
+# NUL; Windows' on its whole command line, 32767 characters with the program's name.
+LONGEST_ARGUMENT = 32000 if WINDOWS else 128 * 1024 - 1
+
+# A write request in strace's output with -y (the file descriptor followed by what it is open
+# on), and -f (the process or thread first): "1234 write(1<pipe:[5678]>, ...".
+WRITE = re.compile(rb"^(?:\d+ +)?write\(\d+<([^>]*)>, ")
+
+
+class OneWriteEach(unittest.TestCase):
+    """Each answer is written whole in one request, so that another writer on the same terminal or
+    pipe cannot cut into it: counted with strace, which follows every thread of the program (and
+    of wine, for the Windows build) and names what each descriptor written to is open on."""
+
+    def traced(self, arguments, stdout=subprocess.PIPE):
+        """Runs the program with arguments under strace; returns the status, standard output and
+        error, and the write requests made to standard output and error ("stdout" or "stderr"
+        for each, in order)."""
+        strace = shutil.which("strace") or shutil.which("strace", path="/usr/bin:/bin")
+        if strace is None:
+            self.skipTest("strace is not installed")
+        with tempfile.TemporaryDirectory() as cwd:
+            trace = os.path.join(cwd, "trace")
+            proc = subprocess.Popen([strace, "-f", "-qq", "-y", "-e", "trace=write", "-e",
+                                     "signal=none", "-o", trace] + command() + arguments,
+                                    stdin=subprocess.DEVNULL, stdout=stdout,
+                                    stderr=subprocess.PIPE, cwd=cwd)
+            streams = {b"pipe:[%d]" % os.fstat(proc.stderr.fileno()).st_ino: "stderr"}
+            if proc.stdout is not None:
+                streams[b"pipe:[%d]" % os.fstat(proc.stdout.fileno()).st_ino] = "stdout"
+            else:
+                streams[os.readlink(f"/proc/self/fd/{stdout.fileno()}").encode()] = "stdout"
+            out, err = proc.communicate(timeout=120)
+            if not os.path.exists(trace):
+                self.skipTest("strace cannot trace here: %r" % err)
+            with open(trace, "rb") as f:
+                lines = f.read().splitlines()
+        writes = []
+        for line in lines:
+            match = WRITE.match(line)
+            if match and match.group(1) in streams:
+                writes.append(streams[match.group(1)])
+        return proc.returncode, out or b"", err, writes
+
+    def test_each_answer_is_one_write(self):
+        long_operand = b"x" * LONGEST_ARGUMENT
+        cases = [
+            (["--help"], HELP, b"", 0, ["stdout"]),
+            (["--version"], VERSION, b"", 0, ["stdout"]),
+            (["--bogus"], b"", unrecognized(b"--bogus"), 2, ["stderr"]),
+            (["operand"], b"", extra(b"operand"), 2, ["stderr"]),
+            ([long_operand], b"", extra(long_operand), 2, ["stderr"]),
+        ]
+        for arguments, out, err, status, writes in cases:
+            with self.subTest(arguments=[a[:20] for a in arguments]):
+                self.assertEqual(self.traced(arguments), (status, out, err, writes))
+
+    def test_the_write_error_is_one_write(self):
+        for arguments in [["--help"], ["--version"]]:
+            with self.subTest(arguments=arguments), open("/dev/full", "wb") as full:
+                # The answer's one request, which fails, then the report's.
+                self.assertEqual(self.traced(arguments, stdout=full),
+                                 (1, b"", WRITE_ERROR, ["stdout", "stderr"]))
 
 
 if __name__ == "__main__":
