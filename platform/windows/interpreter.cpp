@@ -169,6 +169,36 @@ Start startNamedInterpreter(std::string_view name, std::string_view reply) {
     return Start::notFound;
 }
 
+// programName := name in the directory a PATH entry names. The system reads an entry without its
+// double quotes, and so does the search here (a ";" between them still ends the entry). False
+// when the entry names no directory (it is empty or quotes only) or the name does not fit.
+bool setNameOnPath(std::string_view entry, std::string_view name) {
+    char* out = programName.data();
+    char* const last = programName.data() + programName.size() - 1; // room for the NUL
+    for (const char c : entry) {
+        if (c == '"') {
+            continue;
+        }
+        if (out == last) {
+            return false;
+        }
+        *out++ = c;
+    }
+    if (out == programName.data()) {
+        return false;
+    }
+    const bool separated = out[-1] == '\\' || out[-1] == '/';
+    if (static_cast<std::size_t>(last - out) < (separated ? 0 : 1) + name.size()) {
+        return false;
+    }
+    if (!separated) {
+        *out++ = '\\';
+    }
+    out = std::copy(name.begin(), name.end(), out);
+    *out = '\0';
+    return true;
+}
+
 // "command.com" in the current directory, else in the first directory of PATH that has it.
 bool findCommandCom() {
     constexpr std::string_view plain = "command.com";
@@ -178,13 +208,9 @@ bool findCommandCom() {
     std::string_view path = environmentValue("PATH", false).value_or("");
     while (!path.empty()) {
         const std::size_t end = path.find(';');
-        const std::string_view directory = path.substr(0, end);
+        const std::string_view entry = path.substr(0, end);
         path = end == std::string_view::npos ? std::string_view() : path.substr(end + 1);
-        if (directory.empty()) {
-            continue;
-        }
-        const bool separated = directory.back() == '\\' || directory.back() == '/';
-        if (setName(directory, separated ? "" : "\\", plain) && nameExists()) {
+        if (setNameOnPath(entry, plain) && nameExists()) {
             return true;
         }
     }

@@ -262,6 +262,19 @@ class InterpreterSearch(unittest.TestCase):
                          windows_path(os.path.join(self.cwd, "second")) + "\\"])
         self.assertEqual(self.shown(self.UNSET + [("PATH", path)]), self.HI)
 
+    def test_a_path_entry_is_read_without_its_quotes(self):
+        # As the system reads PATH: quotes anywhere in an entry are dropped, and an entry of
+        # quotes only names no directory.
+        self.interpreter("p d", "command.com")
+        directory = windows_path(os.path.join(self.cwd, "p d"))
+        os.makedirs(os.path.join(self.cwd, "first"))
+        first = windows_path(os.path.join(self.cwd, "first"))
+        for path in ['"%s"' % directory, '"%s\\"' % directory, '%s"\\"' % directory,
+                     '"";"%s";%s' % (first, directory)]:
+            with self.subTest(path=path):
+                self.assertEqual(self.shown(self.UNSET + [("PATH", path)],
+                                            start=launched_program), self.HI)
+
     def test_the_current_directory_comes_before_path(self):
         # The one found first is started; that it is no program ends the search.
         self.no_program("command.com")
