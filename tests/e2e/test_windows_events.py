@@ -197,7 +197,7 @@ class CtrlCOnABusyMachine(unittest.TestCase):
     all the same: the run goes on to its stop. Each case is tried a few times, as the order of
     the threads is the machine's."""
 
-    ATTEMPTS = 2
+    ATTEMPTS = 3
 
     @staticmethod
     def commands():
