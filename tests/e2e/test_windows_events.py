@@ -286,13 +286,26 @@ def run_on_a_pipe(cwd):
 class CtrlCWhileTheScreenWaits(unittest.TestCase):
     """Standard output a pipe read up to the prompt and then filled and read no more: row 11's
     screen write waits for ever. Ctrl-C ends the run at once all the same, with rows 0 to 10 in
-    the report file; the end's own line end, which cannot go out either, does not hold it."""
+    the report file; the end's own line end, which cannot go out either, does not hold it. So it
+    does after a command that the pause has run and waited for: a Ctrl-C raised well after the
+    command has ended is no longer the command's."""
+
+    # (the reply, the seconds between the screen write's wait and the event)
+    REPLIES = [
+        (b"\r\n", 0),
+        (b"rem a command that writes nothing\r\n", 1.5),
+    ]
 
     def setUp(self):
         if not os.path.exists(f"/proc/{os.getpid()}/task"):
             self.skipTest("cannot see which call a process waits in")
 
     def test_ctrl_c_ends_a_run_whose_screen_cannot_take_its_bytes(self):
+        for reply, later in self.REPLIES:
+            with self.subTest(reply=reply):
+                self.assertEndsWithRowsBeforeThePause(reply, later)
+
+    def assertEndsWithRowsBeforeThePause(self, reply, later):
         with tempfile.TemporaryDirectory() as cwd:
             with run_on_a_pipe(cwd) as (proc, r):
                 shown = b""
@@ -313,9 +326,10 @@ class CtrlCWhileTheScreenWaits(unittest.TestCase):
                             pass
                 finally:
                     os.close(filler)
-                proc.stdin.write(b"\r\n")
+                proc.stdin.write(reply)
                 proc.stdin.close()
                 self.assertTrue(wait_for_blocked_write(proc.pid, r), "the screen write never waited")
+                time.sleep(later)  # the moment of the event, not a wait for one
                 proc.send_signal(signal.SIGINT)
                 status = ended(proc, HANG)
                 err = proc.stderr.read()
