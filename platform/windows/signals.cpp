@@ -21,8 +21,8 @@ volatile LONG eventsTaken = 0;
 HANDLE eventNoted = nullptr;
 
 // The pause's command's time on the console, in the system's time (100-nanosecond units): a
-// Ctrl-C or Ctrl-Break raised from commandFrom up to commandUntil is the command's. Both 0 when
-// no command is under way or has been; commandUntil 0 while one runs.
+// Ctrl-C or Ctrl-Break raised from commandFrom up to commandUntil is the command's. commandFrom
+// is 0 when no command has been started; commandUntil 0 while one runs.
 std::atomic<std::int64_t> commandFrom{0};
 std::atomic<std::int64_t> commandUntil{0};
 // The system sends a keyboard event to every process on the console, one after the other, and
@@ -278,8 +278,8 @@ void commandStarts() {
 
 void waitForCommand(HANDLE process) {
     if (process == nullptr) {
-        // None started: no event has reached a command, and none raised from now on will.
-        commandUntil.store(now());
+        // None started: an event raised meanwhile reached no command, and is the program's.
+        commandFrom.store(0);
         return;
     }
     if (eventNoted == nullptr) {
