@@ -83,8 +83,9 @@ class Console:
         attrs = termios.tcgetattr(slave)
         attrs[0] &= ~termios.ICRNL
         termios.tcsetattr(slave, termios.TCSANOW, attrs)
-        self.proc = subprocess.Popen(program or command(), stdin=slave, stdout=slave, stderr=slave, cwd=cwd,
-                                     start_new_session=True, preexec_fn=on_the_console)
+        self.proc = subprocess.Popen(program or command(), stdin=slave, stdout=slave,
+                                     stderr=slave, cwd=cwd, start_new_session=True,
+                                     preexec_fn=on_the_console)
         os.close(slave)
         self.shown = b""
 
