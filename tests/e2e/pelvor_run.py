@@ -94,6 +94,17 @@ def never_left_running(proc):
                 stream.close()
 
 
+def read_waiting(fd):
+    """Everything a non-blocking descriptor holds now, up to its end or to what is not there yet."""
+    got = b""
+    try:
+        while chunk := os.read(fd, 65536):
+            got += chunk
+    except BlockingIOError:
+        pass
+    return got
+
+
 GOLDEN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
 
 

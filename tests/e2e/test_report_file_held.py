@@ -17,7 +17,7 @@ import subprocess
 import tempfile
 import unittest
 
-from pelvor_run import command, golden, run
+from pelvor_run import command, golden, read_waiting, run
 from test_pause import read_until
 
 WINDOWS = os.environ.get("PELVOR_SYSTEM") == "windows"
@@ -152,12 +152,7 @@ class SharedDevices(unittest.TestCase):
                                timeout=HANG)
             self.assertEqual((b.returncode, b.stderr, b.stdout), (0, b"", SCREEN))
             self.assertEqual(a.finish(), (0, SCREEN, b""))
-            got = b""
-            try:
-                while chunk := os.read(reader, 65536):
-                    got += chunk
-            except BlockingIOError:
-                pass
+            got = read_waiting(reader)
             # B's whole table came while A's rows waited in its buffer; then A's.
             self.assertEqual(got, DOC + DOC)
 

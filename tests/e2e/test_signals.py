@@ -16,7 +16,7 @@ import termios
 import time
 import unittest
 
-from pelvor_run import command, ended, golden, never_left_running
+from pelvor_run import command, ended, golden, never_left_running, read_waiting
 from test_pause import read_until, take_controlling_terminal
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
@@ -236,13 +236,7 @@ def signal_a_run_that_waits_on_a_fifo(test, cwd, fill, sig, shown_first=None):
                 screen += read_until(out_r, None, HANG)
         finally:
             os.close(out_r)
-        left = b""
-        try:
-            while chunk := os.read(held, 65536):
-                left += chunk
-        except BlockingIOError:
-            pass
-        return status, err, screen, left
+        return status, err, screen, read_waiting(held)
     finally:
         os.close(held)
 
