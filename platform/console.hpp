@@ -10,7 +10,8 @@
 namespace pelvor::platform {
 
 // At start-up: a standard handle that is closed is given a placeholder that fails every use the
-// closed handle would fail, so that no file the program opens can take its place.
+// closed handle would fail, so that no file the program opens can take its place. Where the
+// system hands out the lowest free descriptor, the report file's open does it instead.
 void guardStandardHandles();
 
 // The whole of bytes, in one request where the system takes it all; short writes and

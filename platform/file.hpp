@@ -22,7 +22,7 @@ enum class FileKind {
 FileKind fileKind(const char* name);
 
 // Creates a new file, readable and writable, and opens it for reading and writing. Fails with
-// alreadyExists when a file of that name appeared meanwhile.
+// alreadyExists when anything of that name exists (a dangling link included).
 IoStatus createFile(const char* name, FileHandle& handle);
 
 // Opens an existing file in binary mode, positioned at its start, without truncating it. The open
@@ -36,6 +36,8 @@ IoStatus openFile(const char* name, FileAccess access, FileHandle& handle);
 // device or a FIFO has no content of its own to protect and is not held; a file system without
 // locks holds nothing, and that is no failure.
 IoStatus holdFile(FileHandle handle);
+// The same for a file that createFile has just made: a file on a disk.
+IoStatus holdCreatedFile(FileHandle handle);
 
 // Cuts the file to length 0. A character device (the null device, a terminal) and a FIFO have no
 // length and are written as they are; anything else that cannot be cut (a block device) fails.

@@ -141,8 +141,7 @@ IoStatus openExisting(platform::FileKind kind) {
 
 // The file is held for the run from its open on, before anything of it is cut or written: a run
 // that finds it held by another ends here, at the open, and leaves the other's file whole.
-void hold() {
-    const IoStatus status = platform::holdFile(unit.handle);
+void hold(IoStatus status) {
     if (status != IoStatus::ok) {
         (void)platform::closeFile(unit.handle);
         unit.handle = platform::noFile;
@@ -159,24 +158,22 @@ void openReportFile() {
         runtime::SignalHold hold;
         unit = ReportUnit{};
     }
-    platform::FileKind kind = platform::fileKind(reportFileName);
-    if (kind == platform::FileKind::missing) {
-        const IoStatus created = platform::createFile(reportFileName, unit.handle);
-        if (created == IoStatus::ok) {
-            hold();
-            unit.state = UnitState::openForWriting; // nothing old to discard
-            return;
-        }
-        if (created != IoStatus::alreadyExists) {
-            failOpen(created);
-        }
-        kind = platform::fileKind(reportFileName); // what appeared meanwhile, or a dangling link
+    // Created when missing; only a file that exists (or a link that leads nowhere) needs to be
+    // looked at before it is opened.
+    const IoStatus created = platform::createFile(reportFileName, unit.handle);
+    if (created == IoStatus::ok) {
+        hold(platform::holdCreatedFile(unit.handle));
+        unit.state = UnitState::openForWriting; // nothing old to discard
+        return;
     }
-    const IoStatus status = openExisting(kind);
+    if (created != IoStatus::alreadyExists) {
+        failOpen(created);
+    }
+    const IoStatus status = openExisting(platform::fileKind(reportFileName));
     if (status != IoStatus::ok) {
         failOpen(status);
     }
-    hold();
+    hold(platform::holdFile(unit.handle));
     unit.state = UnitState::open;
 }
 

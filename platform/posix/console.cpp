@@ -59,19 +59,9 @@ bool hungUp(int fd) {
 } // namespace posix
 
 void guardStandardHandles() {
-    // A closed standard handle would be the first one open() hands out, and the report file would
-    // receive the table. /dev/null opened the other way round takes its place: every use that
-    // failed on the closed handle still fails, and with the same error.
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        const int placeholder = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
-        if (placeholder >= 0 && placeholder != fd) {
-            ::dup2(placeholder, fd);
-            ::close(placeholder);
-        }
-    }
+    // Nothing to ask at start-up: the system hands out the lowest free descriptor, so the report
+    // file's open, the program's first, meets a closed standard handle by the descriptor it is
+    // given, and fills the closed handles then (platform/posix/file.cpp).
 }
 
 IoStatus writeStandardOutput(std::string_view bytes) {

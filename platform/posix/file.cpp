@@ -23,7 +23,29 @@ int descriptor(FileHandle handle) {
 // pause's reply, and the pause's command would inherit it.
 constexpr int firstOwnDescriptor = 3;
 
+// A closed standard handle is given /dev/null, opened the other way round: every use that failed
+// on the closed handle still fails, with the same error, and the pause's command inherits no
+// closed standard handle that a file it opens could take. Where /dev/null cannot be opened the
+// handle stays closed, and the console treats it as that stand-in would be.
+void fillClosedStandardHandles() {
+    for (int fd = 0; fd < firstOwnDescriptor; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        const int placeholder = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        if (placeholder >= 0 && placeholder != fd) {
+            ::dup2(placeholder, fd);
+            ::close(placeholder);
+        }
+    }
+}
+
 // Opens name, retrying an open that a signal interrupted.
+//
+// The system hands out the lowest free descriptor, so an open that returns 3 or more shows that
+// the standard handles are all open, and nothing needs to be asked about them at start-up. One
+// that returns 0 to 2 has met a closed standard handle: the file moves up, and the closed
+// handles are filled.
 IoStatus openRetrying(const char* name, int flags, FileHandle& handle) {
     int fd = -1;
     while ((fd = ::open(name, flags, 0666)) < 0) {
@@ -35,12 +57,30 @@ IoStatus openRetrying(const char* name, int flags, FileHandle& handle) {
         const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, firstOwnDescriptor);
         const int error = errno;
         (void)::close(fd); // the standard handle is closed again, as it was
+        fillClosedStandardHandles();
         if (moved < 0) {
             return posix::openFailure(error);
         }
         fd = moved;
     }
     handle = fd;
+    return IoStatus::ok;
+}
+
+// Holds the file for this handle: see holdFile.
+IoStatus lock(int fd) {
+    // flock, not a classic fcntl lock: it belongs to the open file description, so it is neither
+    // dropped when some other descriptor of the same file is closed in the process nor shared
+    // with the command, which does not inherit the descriptor; it goes with the description's
+    // last close.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK) {
+            return IoStatus::accessDenied;
+        }
+        if (errno != EINTR) {
+            return IoStatus::ok; // ENOLCK, EOPNOTSUPP, EINVAL...: locks are not to be had here
+        }
+    }
     return IoStatus::ok;
 }
 
@@ -83,19 +123,11 @@ IoStatus holdFile(FileHandle handle) {
     if (::fstat(descriptor(handle), &st) != 0 || !S_ISREG(st.st_mode)) {
         return IoStatus::ok;
     }
-    // flock, not a classic fcntl lock: it belongs to the open file description, so it is neither
-    // dropped when some other descriptor of the same file is closed in the process nor shared
-    // with the command, which does not inherit the descriptor; it goes with the description's
-    // last close.
-    while (::flock(descriptor(handle), LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK) {
-            return IoStatus::accessDenied;
-        }
-        if (errno != EINTR) {
-            return IoStatus::ok; // ENOLCK, EOPNOTSUPP, EINVAL...: locks are not to be had here
-        }
-    }
-    return IoStatus::ok;
+    return lock(descriptor(handle));
+}
+
+IoStatus holdCreatedFile(FileHandle handle) {
+    return lock(descriptor(handle)); // created with O_EXCL: a new file on a disk
 }
 
 IoStatus truncateFile(FileHandle handle) {

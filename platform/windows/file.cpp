@@ -69,13 +69,17 @@ IoStatus openFile(const char* name, FileAccess access, FileHandle& handle) {
 }
 
 IoStatus holdFile(FileHandle handle) {
+    if (::GetFileType(native(handle)) != FILE_TYPE_DISK) {
+        return IoStatus::ok; // a device is shared by whoever writes it and has nothing to cut
+    }
+    return holdCreatedFile(handle);
+}
+
+IoStatus holdCreatedFile(FileHandle handle) {
     // The sharing mode cannot tell a second run from any other program that opens the file with
     // the same sharing, the pause's command among them. A lock can: the system's locks keep others
     // from the bytes they cover, so the one taken here covers a single byte far beyond anything
     // the program writes, and only another run, asking for the same byte, meets it.
-    if (::GetFileType(native(handle)) != FILE_TYPE_DISK) {
-        return IoStatus::ok; // a device is shared by whoever writes it and has nothing to cut
-    }
     OVERLAPPED at{};
     at.Offset = 0xFFFFFFFE;
     at.OffsetHigh = 0x7FFFFFFF;
