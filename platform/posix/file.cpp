@@ -40,12 +40,24 @@ void fillClosedStandardHandles() {
     }
 }
 
+// Removes the file this run has just created as name and is about to close, so that a file it
+// could not use is not left behind; only when name still is that file.
+void removeCreated(const char* name, int fd) {
+    struct stat own {};
+    struct stat named {};
+    if (::fstat(fd, &own) == 0 && ::stat(name, &named) == 0 && own.st_dev == named.st_dev &&
+        own.st_ino == named.st_ino) {
+        (void)::unlink(name);
+    }
+}
+
 // Opens name, retrying an open that a signal interrupted.
 //
 // The system hands out the lowest free descriptor, so an open that returns 3 or more shows that
 // the standard handles are all open, and nothing needs to be asked about them at start-up. One
 // that returns 0 to 2 has met a closed standard handle: the file moves up, and the closed
-// handles are filled.
+// handles are filled. When no descriptor from 3 on is left, the file cannot be used: one the
+// open created is removed again, an existing one keeps its bytes.
 IoStatus openRetrying(const char* name, int flags, FileHandle& handle) {
     int fd = -1;
     while ((fd = ::open(name, flags, 0666)) < 0) {
@@ -56,10 +68,14 @@ IoStatus openRetrying(const char* name, int flags, FileHandle& handle) {
     if (fd < firstOwnDescriptor) {
         const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, firstOwnDescriptor);
         const int error = errno;
+        if (moved < 0 && (flags & O_CREAT) != 0) {
+            removeCreated(name, fd);
+        }
         (void)::close(fd); // the standard handle is closed again, as it was
         fillClosedStandardHandles();
         if (moved < 0) {
-            return posix::openFailure(error);
+            // EINVAL: the limit on descriptors is 3 or less, so none from 3 on can exist.
+            return error == EINVAL ? IoStatus::noHandle : posix::openFailure(error);
         }
         fd = moved;
     }

@@ -483,6 +483,40 @@ class ClosedStandardHandlesWithoutNullDevice(ReportTest):
                     self.assertFalse([f for f in held if f.endswith("pelvor.doc")], held)
 
 
+class NoDescriptorBeyondTheStandardHandles(ReportTest):
+    """A closed standard handle and a descriptor limit that leaves no descriptor from 3 on: the
+    report file opens on the closed handle and cannot move up. The run ends with F6417 at the
+    open, whether /dev/null exists or not; a file the run created is not left behind, an old one
+    keeps its bytes."""
+
+    def test_no_descriptor_to_move_the_report_file_to(self):
+        old_bytes = b"old report, kept whole\r\n" * 3
+        cases = [
+            # (redirections, descriptor limit): standard input closed, and descriptor 3 free
+            # but beyond the limit, or within it and taken
+            ("<&-", 3),
+            ("<&- 3>&2", 4),
+        ]
+        for (closing, limit), where, old in itertools.product(
+                cases, ["/dev/null", "no /dev/null"], [None, old_bytes]):
+            name = f"{closing}, --nofile={limit}, {where}, {'an old' if old else 'no'} file"
+            with self.subTest(name), tempfile.TemporaryDirectory() as cwd:
+                limited, env = faults.open_files_limit(limit)
+                # A preloaded library that lowers the limit is given to the program alone, not
+                # to the shell that closes its handle.
+                limited = limited or ["/usr/bin/env"] + [f"{k}={v}" for k, v in env.items()]
+                if where == "/dev/null":
+                    prefix = ["/bin/sh", "-c", f'exec "$@" {closing}', "sh"]
+                else:
+                    prefix = faults.without_null_device(closing)
+                if old is not None:
+                    with open(os.path.join(cwd, "pelvor.doc"), "wb") as f:
+                        f.write(old)
+                result = run(stdin=b"\n", cwd=cwd, prefix=prefix + limited)
+                self.assertEndsWithReport(result, report(6417, OPEN), doc=old)
+                self.assertEqual(os.listdir(cwd), [] if old is None else ["pelvor.doc"])
+
+
 class OldReportFile(ReportTest):
     """An existing report file is kept as the same file, cut at the title and filled anew; while
     the pause waits it is empty on disk."""
