@@ -4,8 +4,8 @@
  * cost a run of pelvor is measured against.
  *
  * floor_bytes.h holds the two golden copies of the end-to-end tests as byte arrays; run.sh makes
- * it from them before it builds this file the way a C programmer would: cc -O2, linked
- * dynamically. */
+ * it from them before it builds this file twice: cc -O2 -static, and with the package's build
+ * flags, linked dynamically, each against the build of pelvor made the same way. */
 #include <fcntl.h>
 #include <unistd.h>
 

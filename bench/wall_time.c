@@ -1,19 +1,21 @@
-/* Wall time and peak resident memory of whole runs, each program measured against a floor.
+/* Wall time and peak resident memory of whole runs, programs measured against each other.
  *
- *   wall_time RUNS DIR FLOOR PROGRAM...
+ *   wall_time RUNS DIR PROGRAM...
  *
- * Every round runs each PROGRAM once and two copies of FLOOR once each, in DIR, with /dev/null as
- * standard input and standard output, in a fresh random order: so no program always follows the
- * same predecessor, and whatever else the machine does falls on all of them alike. Before each
- * round every binary is written afresh to a new file (from a copy read into memory at the start),
- * so that where a binary's pages sit in the page cache is new each round and the same for all.
- * Each run is timed from just before posix_spawn to the return of wait4. The report file left by
- * one run is removed before the next, so every run creates it afresh. A few unmeasured rounds
- * come first.
+ * Every round runs two copies of each PROGRAM once each, in DIR, with /dev/null as standard input
+ * and standard output, in a fresh random order: so no program always follows the same
+ * predecessor, and whatever else the machine does falls on all of them alike. Before each round
+ * every binary is written afresh to a new file (from a copy read into memory at the start), in a
+ * fresh random order of its own, so that where a binary's pages sit in the page cache is new each
+ * round and favours none of them. Each run is timed from just before posix_spawn to the return
+ * of wait4. The report file left by one run is removed before the next, so every run creates it
+ * afresh. A few unmeasured rounds come first.
  *
- * The two copies of the floor are the A/A control: they are the same bytes, so the median of their
- * per-round ratio shows what the measurement itself can tell apart. A table is valid only when
- * that control lies within 0.98 and 1.02; ratios are printed to two decimals, no finer than that.
+ * A program's two copies are its A/A control: they are the same bytes, so the median of their
+ * per-round ratio shows what the measurement itself can tell apart. A ratio of one program over
+ * another is printed beside the control of the one it is measured against, and is valid only
+ * when that control lies within 0.98 and 1.02; ratios are printed to two decimals, no finer than
+ * that.
  *
  * The peak resident set is taken apart from the timed runs: wait4's ru_maxrss also counts the
  * memory the child shared with this driver before its exec, so each program runs a few more
@@ -22,15 +24,16 @@
  *
  * Prints the seed of the rounds' orders (WALL_TIME_SEED=N repeats them) and the rounds:
  *   seed 0xN rounds N
- * then, for the floor (its first copy) and for each program in the order given:
+ * then, for each program in the order given (its first copy):
  *   program PATH median_ns N min_ns N peak_rss_kib N
- * then the control, the median over the rounds of the second copy's time divided by the first's:
- *   control R valid yes|no
- * and for each program the median over the rounds of its time divided by the first floor copy's
- * time in the same round:
- *   ratio PATH R
+ * then each program's control, the median over the rounds of its second copy's time divided by
+ * its first's:
+ *   control PATH R valid yes|no
+ * and for each program and each program given before it, the median over the rounds of the
+ * first copies' times divided, the later over the earlier, in the same round:
+ *   ratio PATH OVER PATH R
  * Exits with 1 when a run fails or ends with a status other than 0, with 3 when every run
- * succeeded but the control lies outside its bounds. */
+ * succeeded but a control lies outside its bounds. */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
@@ -49,7 +52,7 @@
 
 extern char** environ;
 
-enum { warmUpRounds = 20, peakRounds = 5, maxPrograms = 8, maxRuns = maxPrograms + 2 };
+enum { warmUpRounds = 20, peakRounds = 5, maxPrograms = 6, maxRuns = 2 * maxPrograms };
 
 static const double controlLow = 0.98;
 static const double controlHigh = 1.02;
@@ -239,19 +242,18 @@ static double medianRatio(const long long* times, int a, int b, int rounds, doub
 }
 
 int main(int argc, char** argv) {
-    if (argc < 5 || argc - 4 > maxPrograms || atoi(argv[1]) < 1) {
-        fprintf(stderr, "usage: wall_time RUNS DIR FLOOR PROGRAM...\n");
+    if (argc < 4 || argc - 3 > maxPrograms || atoi(argv[1]) < 1) {
+        fprintf(stderr, "usage: wall_time RUNS DIR PROGRAM...\n");
         return 2;
     }
     const int rounds = atoi(argv[1]);
-    /* Runs 0 and 1: the floor's two copies; 2 on: the programs. */
-    const int n = argc - 2;
+    const int programs = argc - 3;
+    /* Run 2p and 2p+1: the two copies of program p. */
+    const int n = 2 * programs;
     struct Binary binaries[maxRuns];
     memset(binaries, 0, sizeof binaries);
-    binaries[0].name = argv[3];
-    binaries[1].name = argv[3];
-    for (int p = 2; p < n; ++p) {
-        binaries[p].name = argv[p + 2];
+    for (int p = 0; p < n; ++p) {
+        binaries[p].name = argv[3 + p / 2];
     }
     char* absolute[maxRuns];
     for (int p = 0; p < n; ++p) {
@@ -278,13 +280,16 @@ int main(int argc, char** argv) {
     const uint64_t seed = randomState;
 
     int order[maxRuns];
+    int writing[maxRuns];
     for (int p = 0; p < n; ++p) {
         order[p] = p;
+        writing[p] = p;
     }
     int status = 0;
     for (int r = -warmUpRounds; r < rounds && status == 0; ++r) {
-        for (int p = 0; p < n; ++p) {
-            if (!copyFresh(&binaries[p], p, r)) {
+        shuffle(writing, n);
+        for (int k = 0; k < n; ++k) {
+            if (!copyFresh(&binaries[writing[k]], writing[k], r)) {
                 status = 2;
             }
         }
@@ -307,7 +312,7 @@ int main(int argc, char** argv) {
         return status;
     }
     for (int r = 0; r < peakRounds; ++r) {
-        for (int p = 0; p < n; p += p == 0 ? 2 : 1) {
+        for (int p = 0; p < n; p += 2) {
             const long kib = peakOnce(absolute[p]);
             if (kib < 0) {
                 failed(binaries[p].name);
@@ -317,22 +322,33 @@ int main(int argc, char** argv) {
         }
     }
 
-    const double control = medianRatio(times, 1, 0, rounds, scratch);
-    const int valid = control >= controlLow && control <= controlHigh;
-    double ratios[maxRuns];
-    for (int p = 2; p < n; ++p) {
-        ratios[p] = medianRatio(times, p, 0, rounds, scratch);
+    double controls[maxPrograms];
+    int valid = 1;
+    for (int q = 0; q < programs; ++q) {
+        controls[q] = medianRatio(times, 2 * q + 1, 2 * q, rounds, scratch);
+        valid = valid && controls[q] >= controlLow && controls[q] <= controlHigh;
+    }
+    double ratios[maxPrograms][maxPrograms];
+    for (int a = 0; a < programs; ++a) {
+        for (int b = 0; b < a; ++b) {
+            ratios[a][b] = medianRatio(times, 2 * a, 2 * b, rounds, scratch);
+        }
     }
     printf("seed 0x%llx rounds %d\n", (unsigned long long)seed, rounds);
-    for (int p = 0; p < n; p += p == 0 ? 2 : 1) {
+    for (int p = 0; p < n; p += 2) {
         long long* own = times + (size_t)p * (size_t)rounds;
         qsort(own, (size_t)rounds, sizeof *own, compareLongLong);
         printf("program %s median_ns %lld min_ns %lld peak_rss_kib %ld\n", binaries[p].name,
                own[rounds / 2], own[0], peaks[p]);
     }
-    printf("control %.2f valid %s\n", control, valid ? "yes" : "no");
-    for (int p = 2; p < n; ++p) {
-        printf("ratio %s %.2f\n", binaries[p].name, ratios[p]);
+    for (int q = 0; q < programs; ++q) {
+        const int ok = controls[q] >= controlLow && controls[q] <= controlHigh;
+        printf("control %s %.2f valid %s\n", argv[3 + q], controls[q], ok ? "yes" : "no");
+    }
+    for (int a = 0; a < programs; ++a) {
+        for (int b = 0; b < a; ++b) {
+            printf("ratio %s over %s %.2f\n", argv[3 + a], argv[3 + b], ratios[a][b]);
+        }
     }
     return valid ? 0 : 3;
 }
