@@ -32,7 +32,9 @@ void fillClosedStandardHandles() {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
             continue;
         }
-        const int placeholder = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+        // With a mode, as the report file's own open, a fortified build calls open itself and
+        // the package binds one import fewer at its start.
+        const int placeholder = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY, 0);
         if (placeholder >= 0 && placeholder != fd) {
             ::dup2(placeholder, fd);
             ::close(placeholder);
