@@ -31,15 +31,25 @@ add_library(pelvor_flags INTERFACE)
 target_compile_options(pelvor_flags INTERFACE -Wall -Wextra -Wpedantic
                        $<$<BOOL:${PELVOR_WARNINGS_AS_ERRORS}>:-Werror>
                        -ffp-contract=off -fno-fast-math)
+# The program traps floating-point faults, and where the machine cannot trap it tests the flags
+# after each step: the compiler must neither drop nor move an operation that can raise one.
+# GCC assumes so by default; Clang only when told (-ftrapping-math: strict exception behaviour).
+target_compile_options(pelvor_flags INTERFACE -ftrapping-math)
 # Where the compiler computes in registers wider than double (32-bit x86 with the x87 unit), every
 # variable is stored to its own type before it is used again, so what the program keeps and shows
 # is rounded as on a machine that computes in double. GCC 12's C++ compiler has no
-# -fexcess-precision=standard; -ffloat-store is its means.
+# -fexcess-precision=standard; -ffloat-store is its means. The probe is quiet, since either of
+# its answers is a result: the line below says which one this compiler gave.
 include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_QUIET ON)
 check_cxx_source_compiles("#if __FLT_EVAL_METHOD__ == 0\n#error computes in double\n#endif\nint main() {}"
                           PELVOR_WIDE_FLOATING_POINT)
+unset(CMAKE_REQUIRED_QUIET)
 if(PELVOR_WIDE_FLOATING_POINT)
+    message(STATUS "Floating-point arithmetic: wider than double, every variable stored to its type (-ffloat-store)")
     target_compile_options(pelvor_flags INTERFACE -ffloat-store)
+else()
+    message(STATUS "Floating-point arithmetic: in double")
 endif()
 
 # The program's own code runs without exceptions or run-time type information: nothing in it

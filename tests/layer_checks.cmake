@@ -34,8 +34,10 @@ function(pelvor_layer_check name layer header verdict)
     # The builds share one build tree: one at a time.
     set_tests_properties(layers.${name} PROPERTIES RESOURCE_LOCK pelvor_build_tree)
     if(verdict STREQUAL "FORBIDDEN")
-        string(REPLACE "." "\\." pattern "${header}: No such file or directory")
-        set_tests_properties(layers.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${pattern}")
+        # The compiler's own words for a header it cannot find: GCC's, then Clang's.
+        string(REPLACE "." "\\." header "${header}")
+        set_tests_properties(layers.${name} PROPERTIES PASS_REGULAR_EXPRESSION
+                             "${header}: No such file or directory;'${header}' file not found")
     endif()
 endfunction()
 

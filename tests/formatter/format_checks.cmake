@@ -1,7 +1,7 @@
 # A constant format that cannot be walked soundly does not compile. Each case compiles one format
 # of malformed_formats/constant_format_case.cpp, in a target left out of the build; its test
-# builds that target and expects the static assertion of the flaw, so that an error of another
-# kind does not pass. The well-formed case is the control: it must build.
+# builds that target and expects the static assertion of the flaw, in GCC's words or Clang's, so
+# that an error of another kind does not pass. The well-formed case is the control: it must build.
 
 function(pelvor_format_check name expected)
     set(target format_check_${name})
@@ -17,8 +17,9 @@ function(pelvor_format_check name expected)
     # The builds share one build tree: one at a time.
     set_tests_properties(${test} PROPERTIES RESOURCE_LOCK pelvor_build_tree TIMEOUT 300)
     if(expected)
+        # The static assertion's message as GCC shows it, and as Clang does, after the condition.
         set_tests_properties(${test} PROPERTIES PASS_REGULAR_EXPRESSION
-                             "static assertion failed: constant format: ${expected}")
+            "static assertion failed: constant format: ${expected};static_assert failed due to requirement '[^']*' \"constant format: ${expected}")
     endif()
 endfunction()
 

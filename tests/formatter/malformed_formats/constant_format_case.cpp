@@ -57,4 +57,5 @@ constexpr std::array<std::uint8_t, 7> bytes{0xAA, 0x0D, 0x50, 0x05, 0x1E, 0x05, 
 
 } // namespace
 
-constinit const pelvor::formatter::ConstantFormat format = pelvor::formatter::constantFormat<bytes>();
+[[maybe_unused]] constinit const pelvor::formatter::ConstantFormat format =
+    pelvor::formatter::constantFormat<bytes>();
