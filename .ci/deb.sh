@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The Debian package: built twice with CPack from the package preset (Debian's build flags, every
-# hardening feature on), from two copies of the source in two different directories, at two
-# different times, in different time zones and languages; the two packages must be the same
+# The Debian package: built twice by README.md's own command (the package preset: Debian's build
+# flags, every hardening feature on), from two copies of the source in two different directories,
+# at two different times, in different time zones and languages, with no SOURCE_DATE_EPOCH set:
+# the build takes its time stamps from the changelog itself. The two packages must be the same
 # bytes. Both build with the umask 022 that dpkg-buildpackage sets: CPack gives the package's
 # directories and the members of its outer archive the modes the umask leaves.
 # Then lintian at the pedantic level (any tag that is not overridden with its reason fails), the
@@ -35,10 +36,11 @@ if [ ${#need[@]} -gt 0 ]; then
     "${as_root[@]}" apt-get install -y -q "${need[@]}"
 fi
 
-# Every time stamp in the package is the newest changelog entry's.
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l cmake/changelog.Debian -STimestamp)
-export SOURCE_DATE_EPOCH
-say "SOURCE_DATE_EPOCH=$SOURCE_DATE_EPOCH ($(date -u -d "@$SOURCE_DATE_EPOCH" '+%F %T UTC'))"
+# Every time stamp in the package must be the newest changelog entry's, as dpkg-parsechangelog
+# reads it; the builds are not told it.
+unset SOURCE_DATE_EPOCH
+changelogTime=$(dpkg-parsechangelog -l cmake/changelog.Debian -STimestamp)
+say "the changelog's time: $changelogTime ($(date -u -d "@$changelogTime" '+%F %T UTC'))"
 
 out=${PELVOR_DEB_DIR:-build-deb}
 rm -rf "$out"
@@ -58,9 +60,8 @@ buildOnce() { # dir name time-zone language
         cd "$tree"
         umask 022
         export TZ=$3 LC_ALL=$4
-        cmake --preset package -B "$tree/build-deb" >"$dir/build.log"
-        cmake --build "$tree/build-deb" -j 2 >>"$dir/build.log"
-        cd "$tree/build-deb" && cpack -G DEB >>"$dir/build.log"
+        { cmake --preset package && cmake --build --preset package && cpack --preset package; } \
+            >"$dir/build.log"
     ) || {
         cat "$dir/build.log" >&2
         fail "the package build in $tree failed"
@@ -127,14 +128,14 @@ while IFS= read -r -d '' file; do
 done < <(find "$files" -type f -print0)
 # The members of both tar archives: owned by root and dated by the changelog; the members of the
 # outer ar archive dated by the changelog or not at all (0).
-stamp=$(TZ=UTC0 date -d "@$SOURCE_DATE_EPOCH" '+%F %T')
+stamp=$(TZ=UTC0 date -d "@$changelogTime" '+%F %T')
 members=$( (dpkg-deb --fsys-tarfile "$deb" && dpkg-deb --ctrl-tarfile "$deb") |
     TZ=UTC0 tar -tv --full-time --numeric-owner | awk '{ print $2, $4, $5 }' | sort -u)
 [ "$members" = "0/0 $stamp" ] || fail "the archives' members are not all 0/0 and $stamp: $members"
 arDates=$(TZ=UTC0 ar tv "$deb" | awk '{ print $4, $5, $6, $7 }' | sort -u)
 while read -r date; do
     case $date in
-    "$(TZ=UTC0 date -d "@$SOURCE_DATE_EPOCH" '+%b %e %H:%M %Y')" | "Jan  1 00:00 1970") ;;
+    "$(TZ=UTC0 date -d "@$changelogTime" '+%b %e %H:%M %Y')" | "Jan  1 00:00 1970") ;;
     *) fail "the package's ar members are dated $date" ;;
     esac
 done <<<"$arDates"

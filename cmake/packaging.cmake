@@ -22,6 +22,34 @@ if(NOT newest MATCHES "^pelvor \\(${PELVOR_DEBIAN_VERSION}\\) ")
                         "${PELVOR_DEBIAN_VERSION}: ${newest}")
 endif()
 
+# Every time stamp of the package is the newest changelog entry's, as Debian's own tools date a
+# package: the date of its trailer line ("Wed, 23 Dec 2026 12:00:00 +0000") as seconds since the
+# epoch, which CPack reads from SOURCE_DATE_EPOCH. A SOURCE_DATE_EPOCH set by the caller wins.
+file(STRINGS ${PELVOR_CHANGELOG} trailer REGEX "^ -- " LIMIT_COUNT 1)
+set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+if(NOT trailer MATCHES
+   "  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])$")
+    message(FATAL_ERROR "cmake/changelog.Debian: no date in the newest entry's trailer: ${trailer}")
+endif()
+list(FIND month_names ${CMAKE_MATCH_2} month) # 0 for January
+# Days from 1970-01-01 to the date, counted in years that begin on the 1st of March, so that the
+# leap day is the last day of a year.
+set(year ${CMAKE_MATCH_3})
+if(month LESS 2)
+    math(EXPR year "${year} - 1")
+endif()
+math(EXPR day_of_year "(153 * ((${month} + 10) % 12) + 2) / 5 + ${CMAKE_MATCH_1} - 1")
+math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${day_of_year} - 719468")
+math(EXPR PELVOR_SOURCE_DATE_EPOCH
+     "${days} * 86400 + ${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6} - (${CMAKE_MATCH_7}1) * (${CMAKE_MATCH_8} * 3600 + ${CMAKE_MATCH_9} * 60)")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/pelvor_cpack.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT
+"# Read by cpack: the package's time stamps, from cmake/changelog.Debian's newest entry.
+if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
+    set(ENV{SOURCE_DATE_EPOCH} @PELVOR_SOURCE_DATE_EPOCH@)
+endif()
+")
+
 # The copyright file in Debian's machine-readable format, made from LICENSE: its holder line and
 # its terms, every line indented by one blank and an empty line written as ".".
 set(PELVOR_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
