@@ -59,6 +59,48 @@ def cannot_drop_privileges():
     return None
 
 
+def another_users_file():
+    """None when the test may make a file that another user owns (root owns it, and the program
+    runs as nobody), else the reason."""
+    if os.geteuid() != 0:
+        return "not running as root: cannot make a file that another user owns"
+    return None
+
+
+class ModeBoundUser:
+    """The user the permission cases run the program as: one whom file modes bind. A user other
+    than root is one already and runs the program as it is, in directories of its own; root, whom
+    file modes refuse nothing, runs it as nobody (setpriv), from a copy that nobody can reach, in
+    directories of root's that every user may enter. Raises SkipTest when neither can be."""
+
+    def __init__(self):
+        self._program = None
+        if os.geteuid() != 0:
+            self.uid, self.prefix, self.argv = os.geteuid(), [], None
+            return
+        skip_unless(cannot_drop_privileges())
+        self._program = ReachableProgram()
+        self.uid, self.prefix, self.argv = NOBODY, DROP_PRIVILEGES, self._program.argv
+
+    def directory(self, mode=0o755):
+        """A temporary directory that the user may enter, of another user's when run as root."""
+        if self._program is not None:
+            return shared_directory(mode)
+        d = tempfile.TemporaryDirectory(prefix="pelvor-faults-")
+        os.chmod(d.name, mode)
+        return d
+
+    def own(self, path):
+        """Makes path the user's own."""
+        if os.stat(path).st_uid != self.uid:
+            os.chown(path, self.uid, self.uid)
+
+    def close(self):
+        if self._program is not None:
+            self._program.close()
+            self._program = None
+
+
 def shared_directory(mode=0o755):
     """A temporary directory of root's that every user can enter."""
     d = tempfile.TemporaryDirectory(prefix="pelvor-faults-", dir=SHARED_TMP)
@@ -131,10 +173,33 @@ def open_files_limit(limit=3):
     return [], env
 
 
+# A mount namespace -------------------------------------------------------------------------------
+
+def mount_namespace():
+    """The prefix that runs a command in a mount namespace of its own, where it may mount: root's
+    own (unshare -m), or for another user one inside a user namespace in which that user is root
+    (unshare -r -m), which the kernel lets any user make unless it is told not to."""
+    if os.geteuid() == 0:
+        return [tool("unshare"), "-m"]
+    return [tool("unshare"), "-r", "-m"]
+
+
+@functools.cache
+def cannot_mount():
+    """None when a command can mount a tmpfs in a mount namespace of its own here, else why."""
+    if tool("unshare") is None:
+        return "unshare is not installed"
+    probe = _quiet(mount_namespace() + ["/bin/sh", "-c", "mount -t tmpfs -o size=4k tmpfs /mnt"])
+    if probe.returncode != 0:
+        where = "" if os.geteuid() == 0 else " of a user namespace"
+        return f"cannot mount in a mount namespace{where}: {probe.stdout!r}"
+    return None
+
+
 # A full filesystem ------------------------------------------------------------------------------
 
-# Each way to fill a filesystem, run as root in a mount namespace of its own with the working
-# directory holding "img" (for the ext4 kinds) and an empty directory "fs" to mount on.
+# Each way to fill a filesystem, run as root in a mount namespace of its own (mount_namespace) with
+# the working directory holding "img" (for the ext4 kinds) and an empty directory "fs" to mount on.
 FILLS = {
     # tmpfs counts whole 4 KiB pages: 8 KiB taken leaves no room for the first block.
     "tmpfs without room": (
@@ -150,11 +215,12 @@ FILLS = {
         "mount -o loop img fs && { dd if=/dev/zero of=fs/filler bs=1024 2>/dev/null || true; }"
         " && sync -f fs && truncate -s -1024 fs/filler && sync -f fs"),
     # Not full but mounted read-only: nothing can be created or changed on it.
-    "read-only tmpfs": "mount -t tmpfs -o size=64k tmpfs fs && mount -o remount,ro fs",
+    "read-only tmpfs": (
+        "mount -t tmpfs -o size=64k tmpfs fs && mount -t tmpfs -o remount,ro,size=64k tmpfs fs"),
     # The same, holding an old report file from before it was made read-only.
     "read-only tmpfs with an old report file": (
         "mount -t tmpfs -o size=64k tmpfs fs && printf 'old\\r\\n' > fs/pelvor.doc"
-        " && mount -o remount,ro fs"),
+        " && mount -t tmpfs -o remount,ro,size=64k tmpfs fs"),
 }
 
 # Runs the program in the filled filesystem and copies the report file out before the namespace,
@@ -182,10 +248,10 @@ def make_ext4_image(path):
 @functools.cache
 def cannot_fill(kind):
     """None when the filesystem of this kind can be mounted and filled here, else the reason."""
-    if os.geteuid() != 0:
-        return "not running as root: cannot mount a filesystem"
-    if tool("unshare") is None:
-        return "unshare is not installed"
+    if kind.startswith("ext4") and os.geteuid() != 0:
+        return "not running as root: ext4 is mounted from a loop device"
+    if cannot_mount() is not None:
+        return cannot_mount()
     with tempfile.TemporaryDirectory(prefix="pelvor-fill-") as d:
         os.mkdir(os.path.join(d, "fs"))
         if kind.startswith("ext4"):
@@ -195,8 +261,8 @@ def cannot_fill(kind):
                 make_ext4_image(os.path.join(d, "img"))
             except (OSError, subprocess.CalledProcessError) as e:
                 return f"cannot make an ext4 image: {e}"
-        probe = _quiet([tool("unshare"), "-m", "/bin/sh", "-c", _IN_FILLED, "sh", FILLS[kind],
-                        "true"], cwd=d)
+        probe = _quiet(mount_namespace() + ["/bin/sh", "-c", _IN_FILLED, "sh", FILLS[kind],
+                                            "true"], cwd=d)
         if probe.returncode != 0:
             return f"cannot mount and fill {kind} in a mount namespace: {probe.stdout!r}"
     return None
@@ -209,7 +275,7 @@ def prepare_fill(kind, cwd):
     os.mkdir(os.path.join(cwd, "fs"))
     if kind.startswith("ext4"):
         make_ext4_image(os.path.join(cwd, "img"))
-    return [tool("unshare"), "-m", "/bin/sh", "-c", _IN_FILLED, "sh", FILLS[kind]]
+    return mount_namespace() + ["/bin/sh", "-c", _IN_FILLED, "sh", FILLS[kind]]
 
 
 def free_blocks(cwd):
@@ -233,12 +299,10 @@ eval 'exec "$@"' "$closing"
 @functools.cache
 def cannot_hide_null_device():
     """None when /dev/null can be hidden from a run here, else the reason."""
-    if os.geteuid() != 0:
-        return "not running as root: cannot mount over /dev"
-    if tool("unshare") is None:
-        return "unshare is not installed"
-    probe = _quiet([tool("unshare"), "-m", "/bin/sh", "-c", _WITHOUT_NULL_DEVICE, "sh", "",
-                    "/bin/sh", "-c", "exec 3</dev/null", "sh"])
+    if cannot_mount() is not None:
+        return cannot_mount()
+    probe = _quiet(mount_namespace() + ["/bin/sh", "-c", _WITHOUT_NULL_DEVICE, "sh", "",
+                                        "/bin/sh", "-c", "exec 3</dev/null", "sh"])
     if probe.returncode != 2:
         return f"cannot hide /dev/null in a mount namespace: {probe.stdout!r}"
     return None
@@ -248,4 +312,4 @@ def without_null_device(closing):
     """The prefix that runs the program where /dev/null cannot be opened, with the redirections
     closing (say ">&-") applied to it; or raise SkipTest."""
     skip_unless(cannot_hide_null_device())
-    return [tool("unshare"), "-m", "/bin/sh", "-c", _WITHOUT_NULL_DEVICE, "sh", closing]
+    return mount_namespace() + ["/bin/sh", "-c", _WITHOUT_NULL_DEVICE, "sh", closing]

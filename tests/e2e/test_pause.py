@@ -17,6 +17,7 @@ import termios
 import time
 import unittest
 
+import faults
 from pelvor_run import command, golden, run, stdin_sources
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
@@ -125,17 +126,14 @@ class PauseTest(unittest.TestCase):
     def test_an_interpreter_that_cannot_be_started_is_passed_over(self):
         # /bin/sh replaced, in a mount namespace of the run's own, by an empty file that is no
         # program: the start fails, nothing is reported, the run goes on.
-        unshare = shutil.which("unshare")
-        if os.geteuid() != 0 or unshare is None:
-            self.skipTest("needs root and unshare to hide the interpreter")
+        faults.skip_unless(faults.cannot_mount())
         with tempfile.NamedTemporaryFile(prefix="pelvor-nosh-") as empty:
-            hide = 'mount --bind "$0" /bin/sh && exec "$@"'
-            probe = subprocess.run([unshare, "-m", "/bin/sh", "-c", hide, empty.name, "true"],
-                                   capture_output=True)
+            hide = faults.mount_namespace() + [
+                "/bin/sh", "-c", 'mount --bind "$0" /bin/sh && exec "$@"', empty.name]
+            probe = subprocess.run(hide + ["true"], capture_output=True)
             if probe.returncode != 0:
                 self.skipTest(f"cannot hide /bin/sh in a mount namespace: {probe.stderr!r}")
-            result = run(stdin=b"echo never shown\r\n", env=self.env,
-                         prefix=[unshare, "-m", "/bin/sh", "-c", hide, empty.name])
+            result = run(stdin=b"echo never shown\r\n", env=self.env, prefix=hide)
         self.assertGoesOn(result)
 
     def test_the_command_writes_to_a_broken_pipe_and_dies_of_it(self):

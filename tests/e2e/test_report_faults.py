@@ -132,44 +132,69 @@ class OpenFaults(ReportTest):
 
 
 class UnprivilegedFaults(ReportTest):
-    """Access refused by file modes, for a user other than root (root is refused nothing)."""
+    """Access refused by file modes, for a user they bind (faults.ModeBoundUser): the test's own
+    user, or nobody when the tests run as root. The cases of a file that another user owns need
+    root to make it; the user's own files stand for them everywhere else."""
+
+    OWN, OTHER = "the user's own", "another user's"
 
     @classmethod
     def setUpClass(cls):
-        faults.skip_unless(faults.cannot_drop_privileges())
-        cls.program = faults.ReachableProgram()
+        cls.user = faults.ModeBoundUser()
 
     @classmethod
     def tearDownClass(cls):
-        cls.program.close()
+        cls.user.close()
 
-    def run_as_nobody(self, cwd):
-        return run(stdin=b"\n", cwd=cwd, prefix=faults.DROP_PRIVILEGES, program=self.program.argv)
+    def run_as_user(self, cwd):
+        """The run with an empty reply; its doc is the report file as the run left it, read by
+        the test, which may have to lend itself the right for that (a file of its own, 0200)."""
+        argv = self.user.prefix + (self.user.argv or command())
+        proc = subprocess.run(argv, input=b"\n", capture_output=True, cwd=cwd, timeout=60)
+        path = os.path.join(cwd, "pelvor.doc")
+        doc = None
+        if os.path.exists(path):
+            mode = os.stat(path).st_mode
+            if not os.access(path, os.R_OK):
+                os.chmod(path, mode | 0o400)
+            with open(path, "rb") as f:
+                doc = f.read()
+            os.chmod(path, mode)
+        return Run(proc.returncode, proc.stdout, proc.stderr, doc)
+
+    def old_file(self, cwd, content, owner, mode):
+        """cwd's pelvor.doc holding content, owned by the user or by another (root), or SkipTest."""
+        if owner == self.OTHER:
+            faults.skip_unless(faults.another_users_file())
+        path = os.path.join(cwd, "pelvor.doc")
+        with open(path, "wb") as f:
+            f.write(content)
+        if owner == self.OWN:
+            self.user.own(path)
+        os.chmod(path, mode)
+        return path
 
     def test_a_directory_without_write_access(self):
-        with faults.shared_directory(0o555) as cwd:
-            result = self.run_as_nobody(cwd)
+        with self.user.directory(0o555) as cwd:
+            result = self.run_as_user(cwd)
             self.assertEndsWithReport(result, report(6414, OPEN))
             self.assertEqual(os.listdir(cwd), [])
 
     def test_an_existing_file_the_user_may_not_write(self):
         old = b"an old report that must stay as it is\r\n" * 40
         cases = [
-            # (name, owner, mode, the expected report: None for a complete run)
-            ("root's, readable by all", 0, 0o644, report(6421, WRITE)),
-            ("root's, read-only", 0, 0o444, report(6421, WRITE)),
-            ("the user's own, read-only", faults.NOBODY, 0o444, report(6421, WRITE)),
-            ("root's, neither readable nor writable", 0, 0o600, report(6414, OPEN)),
+            # (owner, mode, the expected report)
+            (self.OTHER, 0o644, report(6421, WRITE)),
+            (self.OTHER, 0o444, report(6421, WRITE)),
+            (self.OWN, 0o444, report(6421, WRITE)),
+            (self.OTHER, 0o600, report(6414, OPEN)),
+            (self.OWN, 0o000, report(6414, OPEN)),
         ]
-        for name, owner, mode, expected in cases:
-            with self.subTest(name), faults.shared_directory() as cwd:
-                path = os.path.join(cwd, "pelvor.doc")
-                with open(path, "wb") as f:
-                    f.write(old)
-                os.chown(path, owner, owner)
-                os.chmod(path, mode)
+        for owner, mode, expected in cases:
+            with self.subTest(f"{owner}, mode {mode:04o}"), self.user.directory() as cwd:
+                path = self.old_file(cwd, old, owner, mode)
                 before = os.stat(path)
-                result = self.run_as_nobody(cwd)
+                result = self.run_as_user(cwd)
                 # The report file's title comes before the screen's: the screen stays empty.
                 self.assertEndsWithReport(result, expected, doc=old)
                 after = os.stat(path)
@@ -179,14 +204,12 @@ class UnprivilegedFaults(ReportTest):
     def test_an_existing_file_the_user_may_only_write(self):
         # Opening for reading and writing is refused, and so is reading: the file is opened for
         # writing alone, cut and written in full.
-        with faults.shared_directory() as cwd:
-            path = os.path.join(cwd, "pelvor.doc")
-            with open(path, "wb") as f:
-                f.write(b"x" * 5000)
-            os.chmod(path, 0o602)
-            inode = os.stat(path).st_ino
-            self.assertFixedRun(self.run_as_nobody(cwd))
-            self.assertEqual(os.stat(path).st_ino, inode)
+        for owner, mode in ((self.OTHER, 0o602), (self.OWN, 0o200)):
+            with self.subTest(f"{owner}, mode {mode:04o}"), self.user.directory() as cwd:
+                path = self.old_file(cwd, b"x" * 5000, owner, mode)
+                inode = os.stat(path).st_ino
+                self.assertFixedRun(self.run_as_user(cwd))
+                self.assertEqual(os.stat(path).st_ino, inode)
 
 
 class FullFilesystem(ReportTest):
@@ -621,23 +644,29 @@ class FifoReportFile(ReportTest):
         self.assertEndsWithReport(result, report(6423, WRITE),
                                   stdout=screen_through_row(11) + b"\r\n")
 
-    def test_fifos_of_another_user(self):
-        faults.skip_unless(faults.cannot_drop_privileges())
-        program = faults.ReachableProgram()
-        self.addCleanup(program.close)
+    def test_fifos_by_owner_and_mode(self):
+        # Run by a user whom file modes bind (faults.ModeBoundUser).
+        user = faults.ModeBoundUser()
+        self.addCleanup(user.close)
+        own, other = UnprivilegedFaults.OWN, UnprivilegedFaults.OTHER
         cases = [
-            # (name, mode of root's FIFO, a reader, the expected report: None for the fixed run)
-            ("one the user may not write", 0o644, True, report(6414, OPEN)),
-            ("one the user may write, without a reader", 0o666, False, report(6412, OPEN)),
-            ("one the user may write, with a reader", 0o666, True, None),
+            # (owner, mode, a reader, the expected report: None for the fixed run)
+            (other, 0o644, True, report(6414, OPEN)),
+            (own, 0o444, True, report(6414, OPEN)),
+            (other, 0o666, False, report(6412, OPEN)),
+            (other, 0o666, True, None),
         ]
-        for name, mode, reader, expected in cases:
-            with self.subTest(name), faults.shared_directory() as cwd:
+        for owner, mode, reader, expected in cases:
+            name = f"{owner}, mode {mode:04o}, {'with' if reader else 'without'} a reader"
+            with self.subTest(name), user.directory() as cwd:
+                if owner == other:
+                    faults.skip_unless(faults.another_users_file())
                 path = os.path.join(cwd, "pelvor.doc")
                 os.mkfifo(path)
+                if owner == own:
+                    user.own(path)
                 os.chmod(path, mode)
-                result = self.run_into_fifo(cwd, reader, prefix=faults.DROP_PRIVILEGES,
-                                            program=program.argv)
+                result = self.run_into_fifo(cwd, reader, prefix=user.prefix, program=user.argv)
                 if expected is None:
                     self.assertFixedRun(result)
                 else:
