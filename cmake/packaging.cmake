@@ -2,7 +2,12 @@
 
 include(GNUInstallDirs)
 
+# The README and the documents it links, in the same places relative to each other, so that its
+# links resolve where it is installed (doc.installed_links_resolve checks them).
 install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/doc/architecture.md ${PROJECT_SOURCE_DIR}/doc/faults.md
+              ${PROJECT_SOURCE_DIR}/doc/performance.md ${PROJECT_SOURCE_DIR}/doc/testing.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
 
 if(WIN32)
     # The Windows program is copied as it is, with its papers; a Debian package is for Linux only.
