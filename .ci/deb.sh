@@ -105,7 +105,8 @@ dpkg-deb --info "$deb"
 dpkg-deb --contents "$deb"
 
 # What a build could leave in the package of the machine that made it: its directories, anywhere;
-# its host name and the day of the build, in what the build made (the README is copied as it is).
+# its host name and the day of the build, in what the build made (the documents and the manual
+# page are copied as they are, and may well bear the day they were written).
 # Looked for in the files the archive holds, compressed ones uncompressed, and in its members'
 # headers below.
 files=$work/files
@@ -119,7 +120,10 @@ host=$(hostname)
 [ ${#host} -lt 5 ] || made+=("$host")
 while IFS= read -r -d '' file; do
     leaks=("${paths[@]}")
-    [ "${file##*/}" = README.md ] || leaks+=("${made[@]}")
+    case ${file##*/} in
+    *.md | pelvor.1.gz) ;;
+    *) leaks+=("${made[@]}") ;;
+    esac
     for leak in "${leaks[@]}"; do
         if case $file in *.gz) zcat "$file" ;; *) cat "$file" ;; esac | grep -aqF -- "$leak"; then
             fail "${file#"$files"/} holds \"$leak\" of the build"
@@ -162,6 +166,10 @@ for path in /usr/bin/pelvor /usr/share/man/man1/pelvor.1.gz /usr/share/doc/pelvo
     /usr/share/doc/pelvor/copyright /usr/share/doc/pelvor/changelog.Debian.gz; do
     "${dpkg_root[@]}" -L pelvor | grep -qx "$path" || fail "the package lacks $path"
 done
+# The installed README's links, and those of the documents it links, resolve where they are.
+cmake -DCHECK=links -DROOT="$root/usr/share/doc/pelvor" -P tests/doc_checks.cmake ||
+    fail "the installed documents' links do not all resolve"
+say "the installed documents' links resolve: $(cd "$root/usr/share/doc/pelvor" && find . -name '*.md' | sort | tr '\n' ' ')"
 program=$root/usr/bin/pelvor
 warnings=$(zcat "$root/usr/share/man/man1/pelvor.1.gz" | groff -ww -z -man 2>&1)
 [ -z "$warnings" ] || fail "the installed man page has warnings: $warnings"

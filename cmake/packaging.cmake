@@ -2,12 +2,19 @@
 
 include(GNUInstallDirs)
 
-# The README and the documents it links, in the same places relative to each other, so that its
-# links resolve where it is installed (doc.installed_links_resolve checks them).
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/architecture.md ${PROJECT_SOURCE_DIR}/doc/faults.md
+# The README and the documents it links, side by side in the documentation directory (a folder
+# doc/ in it would read .../doc/pelvor/doc/): the installed README's links to doc/ lead to its own
+# directory instead, so that they resolve where it is installed (doc.installed_links_resolve).
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
+file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+string(REPLACE "](doc/" "](" readme "${readme}")
+file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/installed/README.md.new "${readme}")
+file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/installed/README.md.new
+     ${CMAKE_CURRENT_BINARY_DIR}/installed/README.md ONLY_IF_DIFFERENT)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/installed/README.md
+              ${PROJECT_SOURCE_DIR}/doc/architecture.md ${PROJECT_SOURCE_DIR}/doc/faults.md
               ${PROJECT_SOURCE_DIR}/doc/performance.md ${PROJECT_SOURCE_DIR}/doc/testing.md
-        DESTINATION ${CMAKE_INSTALL_DOCDIR}/doc)
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(WIN32)
     # The Windows program is copied as it is, with its papers; a Debian package is for Linux only.
