@@ -98,6 +98,10 @@ class OpenFaults(ReportTest):
                        os.path.join(cwd, "pelvor.doc"))
             return cwd, {}
 
+        def link_to_a_missing_file(cwd):
+            os.symlink("target.doc", os.path.join(cwd, "pelvor.doc"))
+            return cwd, {}
+
         def removed_directory(cwd):
             # Removed by the child once it stands in it, just before the program starts.
             gone = os.path.join(cwd, "gone")
@@ -114,6 +118,7 @@ class OpenFaults(ReportTest):
 
         cases = [
             ("a link into a missing directory", dangling_link, 6416),
+            ("a link to a file that does not exist", link_to_a_missing_file, 6416),
             ("a working directory that was removed", removed_directory, 6416),
             ("a directory of that name", directory, 6412),
             ("a link to itself", link_to_itself, 6412),
@@ -123,6 +128,8 @@ class OpenFaults(ReportTest):
                 where, popen = make(cwd)
                 result = run(stdin=b"\n", cwd=where, **popen)
                 self.assertEndsWithReport(result, report(number, OPEN))
+                # The open follows no link to create what it names.
+                self.assertFalse(os.path.lexists(os.path.join(cwd, "target.doc")))
 
     def test_no_descriptor_left(self):
         # Standard input, output and error take the three descriptors the limit allows.
