@@ -30,7 +30,7 @@ namespace {
 
 using pelvor::program::consoleBufferSize;
 using pelvor::program::ConsoleInput;
-using pelvor::program::deviceReply;
+using pelvor::program::deviceReplyLength;
 using pelvor::program::deviceReplyLimit;
 using pelvor::program::endOfText;
 using pelvor::program::LineRead;
@@ -188,24 +188,23 @@ void checkLines(const Chunks& chunks, std::size_t replySize) {
     }
 }
 
-// One read from a character device: the line without its LF or CR LF, at most 126 characters;
-// unfinished when the read filled its whole request before the line end came.
+// One read from a character device or a terminal in line mode: the line without its LF or CR LF,
+// at most 126 characters, whatever the read's size.
 void checkDeviceReply(std::string_view bytes) {
-    const std::size_t size = std::min(bytes.size(), replyCapacity);
+    constexpr std::size_t terminalLineSize = 4096;
+    const std::size_t size = std::min(bytes.size(), terminalLineSize);
     const std::unique_ptr<char[]> delivered(new char[size]);
     std::memcpy(delivered.get(), bytes.data(), size);
-    const auto reply = deviceReply(std::string_view(delivered.get(), size));
+    const std::size_t length = deviceReplyLength(std::string_view(delivered.get(), size));
 
     std::size_t n = size;
-    const bool lineEnded = n > 0 && delivered[n - 1] == '\n';
-    if (lineEnded) {
+    if (n > 0 && delivered[n - 1] == '\n') {
         --n;
         if (n > 0 && delivered[n - 1] == '\r') {
             --n;
         }
     }
-    const std::size_t count = std::min(n, deviceReplyLimit);
-    if (reply.count != count || reply.lineUnfinished != (!lineEnded && size == replyCapacity)) {
+    if (length != std::min(n, deviceReplyLimit)) {
         mismatch("device reply of", shown(std::string_view(delivered.get(), size)));
     }
 }

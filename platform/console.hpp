@@ -10,8 +10,8 @@
 namespace pelvor::platform {
 
 // At start-up: a standard handle that is closed is given a placeholder that fails every use the
-// closed handle would fail, so that no file the program opens can take its place. Where the
-// system hands out the lowest free descriptor, the report file's open does it instead.
+// closed handle would fail, so that no file the program opens can take its place. Where no null
+// device can be had the handle stays closed, and the report file's open keeps clear of it.
 void guardStandardHandles();
 
 // The whole of bytes, in one request where the system takes it all; short writes and
@@ -44,17 +44,14 @@ long readStandardInput(std::span<char> buffer);
 // of the reply line stays for whoever reads the file next.
 void unreadStandardInput(std::size_t count);
 
-// After a read from a terminal in line mode that filled its whole request and whose last byte was
-// last: true when more of that same line waits to be read. The terminal ends a line where its
-// user did, whatever the line's length: at a line end character, which the read keeps as its last
-// byte, or at a Ctrl-D, which leaves none.
-bool terminalLineGoesOn(char last);
+// The longest line a terminal in line mode keeps, with its line end (Linux's line discipline
+// keeps 4,095 characters and the end).
+inline constexpr std::size_t terminalLineSize = 4096;
 
-// After a read from a terminal in line mode that filled its whole request and whose last byte was
-// last: reads the rest of that line, if any, and drops it, so nothing typed at the pause reaches
-// whoever reads the terminal next. The next line is left, except one typed ahead behind a
-// Ctrl-D that fell right at a read's end: the terminal shows it waiting as it would the rest of
-// the line, and it goes with it.
-void discardTerminalLine(char last);
+// One line from a terminal in line mode, as readStandardInput reads (line.size() is
+// terminalLineSize): the line with its line end, if it has one (a Ctrl-D ends a line without
+// one). Nothing of a later line is taken, and nothing of this one is left for whoever reads the
+// terminal next.
+long readTerminalLine(std::span<char> line);
 
 } // namespace pelvor::platform

@@ -21,16 +21,15 @@ bool isEndFiller(char c) {
 
 } // namespace
 
-DeviceReply deviceReply(std::string_view delivered) {
+std::size_t deviceReplyLength(std::string_view delivered) {
     std::size_t n = delivered.size();
-    const bool lineEnded = n > 0 && delivered[n - 1] == '\n';
-    if (lineEnded) {
+    if (n > 0 && delivered[n - 1] == '\n') {
         --n;
         if (n > 0 && delivered[n - 1] == '\r') {
             --n;
         }
     }
-    return {std::min(n, deviceReplyLimit), !lineEnded && delivered.size() >= replyCapacity};
+    return std::min(n, deviceReplyLimit);
 }
 
 std::size_t typedReply(ConsoleRead read, void* source, std::span<char> reply) {

@@ -21,16 +21,10 @@ inline constexpr std::size_t consoleBufferSize = 132;
 inline constexpr std::size_t replyCapacity = 128;
 inline constexpr std::size_t deviceReplyLimit = replyCapacity - 2;
 
-struct DeviceReply {
-    std::size_t count;   // characters of the reply, from the start of what the read delivered
-    bool lineUnfinished; // the read filled its whole request and no LF ended it: more of the
-                         // line may follow (a terminal's own line end or Ctrl-D may end it there)
-};
-
-// What one device read makes of its bytes: the line without its LF or CR LF, at most 126
-// characters. "dir\n" and "dir\r\n" give 3; "" gives 0; 128 bytes with no LF give 126 and a line
-// that may be unfinished.
-DeviceReply deviceReply(std::string_view delivered);
+// What one read of a character device or a terminal in line mode makes of its bytes: the length
+// of the reply, the line without its LF or CR LF, at most 126 characters. "dir\n" and "dir\r\n"
+// give 3; "" gives 0; 200 characters and an LF give 126.
+std::size_t deviceReplyLength(std::string_view delivered);
 
 // One read request of at most into.size() bytes into into: returns the count, 0 at the end of the
 // input, or a negative value when the read failed.

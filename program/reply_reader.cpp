@@ -1,5 +1,8 @@
 #include "program/reply_reader.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "platform/console.hpp"
 #include "program/reply_lines.hpp"
 #include "report/screen.hpp"
@@ -17,20 +20,27 @@ long readFromStandardInput(void*, std::span<char> into) {
 
 ConsoleInput consoleInput{readFromStandardInput, nullptr};
 
-std::size_t readDeviceReply(std::span<char, replyCapacity> buffer, InputKind kind) {
+// A device that is no terminal is read once with the reply buffer's own request; it may never
+// deliver a line end, and nothing of it is left to anyone.
+std::size_t readDeviceReply(std::span<char, replyCapacity> buffer) {
     const long got = platform::readStandardInput(buffer);
+    // A device at its end or failing gives an empty reply, never a report.
+    return got <= 0 ? 0 : deviceReplyLength({buffer.data(), static_cast<std::size_t>(got)});
+}
+
+// A terminal in line mode is read once with room for the longest line it keeps: the whole line
+// comes, and its first characters are the reply.
+std::array<char, platform::terminalLineSize> terminalLine;
+
+std::size_t readTerminalReply(std::span<char, replyCapacity> buffer) {
+    const long got = platform::readTerminalLine(terminalLine);
     if (got <= 0) {
-        return 0; // a device at its end or failing gives an empty reply, never a report
+        return 0;
     }
-    const DeviceReply reply =
-        deviceReply(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
-    // Only a terminal in line mode is drained: the rest of a long line would otherwise reach
-    // whoever reads the terminal next, the shell included. Other devices may never deliver a line
-    // end; a terminal in character mode is read to its line end by typedReply.
-    if (reply.lineUnfinished && kind == InputKind::lineTerminal) {
-        platform::discardTerminalLine(buffer[static_cast<std::size_t>(got) - 1]);
-    }
-    return reply.count;
+    const std::size_t count =
+        deviceReplyLength({terminalLine.data(), static_cast<std::size_t>(got)});
+    std::copy_n(terminalLine.data(), count, buffer.data());
+    return count;
 }
 
 std::size_t readLineReply(std::span<char, replyCapacity> buffer) {
@@ -52,8 +62,9 @@ std::size_t readReply(std::span<char, replyCapacity> buffer) {
     const InputKind kind = platform::standardInputKind();
     switch (kind) {
     case InputKind::device:
+        return readDeviceReply(buffer);
     case InputKind::lineTerminal:
-        return readDeviceReply(buffer, kind);
+        return readTerminalReply(buffer);
     case InputKind::characterTerminal:
         return typedReply(readFromStandardInput, nullptr, buffer);
     case InputKind::file: {

@@ -1,7 +1,6 @@
 #include "platform/console.hpp"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
@@ -139,22 +138,11 @@ long readStandardInput(std::span<char> buffer) {
     }
 }
 
-bool terminalLineGoesOn(char last) {
-    if (last == '\n') {
-        return false;
-    }
-    termios mode{};
-    if (::tcgetattr(STDIN_FILENO, &mode) == 0) {
-        for (const cc_t lineEnd : {mode.c_cc[VEOL], mode.c_cc[VEOL2]}) {
-            if (lineEnd != _POSIX_VDISABLE && static_cast<cc_t>(last) == lineEnd) {
-                return false;
-            }
-        }
-    }
-    // In line mode a terminal is readable only while a finished line waits: the rest of this one
-    // when the read stopped inside it. With nothing waiting, a Ctrl-D ended the line right where
-    // the read did, and a further read would wait for the next line and take it.
-    return (posix::readyNow(STDIN_FILENO, POLLIN) & POLLIN) != 0;
+long readTerminalLine(std::span<char> line) {
+    // A terminal in line mode hands out one line per read, never two, and keeps at most
+    // terminalLineSize bytes of a line with its end: one read of that size takes the whole line,
+    // and a line typed ahead of the read stays for the next reader.
+    return readStandardInput(line);
 }
 
 void unreadStandardInput(std::size_t count) {

@@ -106,10 +106,22 @@ long readStandardInput(std::span<char> buffer) {
     }
 }
 
-bool terminalLineGoesOn(char last) {
-    // A console in line mode ends every line it delivers with CR LF: a full read without the LF
-    // stopped inside the line.
-    return last != '\n';
+long readTerminalLine(std::span<char> line) {
+    // A console in line mode ends every line it delivers with CR LF and hands a longer line out
+    // over several reads: the rest of it is read and dropped, so that none of it reaches whoever
+    // reads the console next. The next line is never taken, since a read stops at a line's end.
+    const long got = readStandardInput(line);
+    if (got <= 0 || static_cast<std::size_t>(got) < line.size() ||
+        line[static_cast<std::size_t>(got) - 1] == '\n') {
+        return got;
+    }
+    char rest[256];
+    for (;;) {
+        const long more = readStandardInput(rest);
+        if (more <= 0 || static_cast<std::size_t>(more) < sizeof rest || rest[more - 1] == '\n') {
+            return got;
+        }
+    }
 }
 
 void unreadStandardInput(std::size_t count) {

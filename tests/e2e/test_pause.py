@@ -388,8 +388,8 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(next_reader, b"next reader got b''\n")
 
     def test_a_long_line_leaks_nothing_to_the_next_reader(self):
-        # 200 characters: the program's one read takes 128 of them, and the rest of the line must
-        # not stay behind for whoever reads the terminal next.
+        # 200 characters: the reply is the first 126 of them, and the rest of the line must not
+        # stay behind for whoever reads the terminal next.
         typed = b"echo KEPT" + b" " * 119 + b"; echo LEAKED" + b"z" * 59
         self.assertEqual(len(typed), 200)
         program, status, next_reader = self.type_reply(typed + b"\r")
@@ -406,9 +406,9 @@ class TerminalTest(unittest.TestCase):
         self.assertIn(b"\nKEPT\n\r\n11 ", program)
         self.assertEqual(next_reader, b"next reader got b''\n")
 
-    def test_a_long_line_ended_by_ctrl_d_ends_the_drain(self):
-        # Ctrl-D ends the long line without a line end: the drain stops there, and the line typed
-        # after it is left for the next reader.
+    def test_a_long_line_ended_by_ctrl_d_leaves_the_next_line(self):
+        # Ctrl-D ends the long line without a line end: the line typed after it is left for the
+        # next reader.
         typed = b"echo KEPT" + b" " * 119 + b"; echo LEAKED" + b"z" * 59
         program, status, next_reader = self.type_reply(typed + b"\x04" + b"echo next\n")
         self.assertEqual(status, b"0")
@@ -416,11 +416,10 @@ class TerminalTest(unittest.TestCase):
         self.assertEqual(next_reader, b"next reader got b'echo next\\n'\n")
 
     def test_a_line_ends_where_the_terminal_ended_it(self):
-        # The pause's one read takes 128 bytes of a long line, and the rest of the line is read
-        # in reads of 256 and dropped. Wherever the line's end falls, on the last byte of a read
-        # or after it, it ends the line: the Enter, the terminal's eol character, or the Ctrl-D,
-        # which leaves no byte at all. The run goes on at once, and neither the rest of the line
-        # nor a line typed later is taken. Each reply is too long to be run.
+        # Lines of the lengths around the reply's limit and the multiples of 128 and 256, ended
+        # by the Enter, the terminal's eol character, or the Ctrl-D, which leaves no byte at all.
+        # The run goes on at once, and neither the rest of the line nor a line typed later is
+        # taken. Each reply is too long to be run.
         if READ_CALLS is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
             self.skipTest("cannot see which call a process waits in")
 
@@ -446,6 +445,59 @@ class TerminalTest(unittest.TestCase):
                     self.assertEqual(status, b"0")
                     self.assertEqual(program, before + PROMPT + typed + echo + after)
                     self.assertEqual(next_reader, b"next reader got b''\n")
+
+    def test_a_line_typed_ahead_stays_for_the_next_reader(self):
+        # The reply's line, of every length around the reply's limit and the lengths of the
+        # pause's request, ended every way line mode ends a line, with the next line already
+        # typed behind it: the first 126 characters are the reply, and the typed-ahead line, all
+        # of it and nothing else, is what the next reader of the terminal gets. The line is
+        # "echo KEPT", blanks up to 126 characters, then x: a reply of the first 126 characters
+        # is run (the blanks trimmed), a reply that took any x is too long to be run. The
+        # terminal keeps at most 4,095 characters of a line and its end.
+        if READ_CALLS is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
+            self.skipTest("cannot see which call a process waits in")
+
+        def line_ends(blocking):
+            def prepare(fd):
+                attrs = termios.tcgetattr(fd)
+                attrs[6][termios.VEOL] = b";"
+                attrs[6][termios.VEOL2] = b"|"
+                termios.tcsetattr(fd, termios.TCSANOW, attrs)
+                os.set_blocking(fd, blocking)
+            return prepare
+
+        def waits_on_nothing(pid, held, shown):
+            return held == 0 and sleeps_in(pid, READ_CALLS, 0)
+
+        head = b"echo KEPT"
+        next_line = b"echo NEXT\n"
+        before = golden("fixed_run.stdout").partition(PROMPT)[0]
+        after = golden("fixed_run.stdout").partition(PROMPT)[2]
+        for length in (1, 126, 127, 128, 129, 383, 384, 640, 4100):
+            line = (head + b" " * (126 - len(head)) + b"x" * (length - 126) if length >= 126
+                    else b"x" * length)
+            for end in ("Enter", "Ctrl-D", "eol", "eol2", "NUL inside"):
+                typed = line
+                if end == "NUL inside":
+                    # Where the old request of 128 bytes ended, or at the end of a shorter line.
+                    at = min(127, length - 1)
+                    typed = line[:at] + b"\0" + line[at + 1:]
+                typed += {"Enter": b"\r", "Ctrl-D": b"\x04", "eol": b";", "eol2": b"|",
+                          "NUL inside": b"\r"}[end]
+                # Run when the first 126 characters are the head and its blanks, with no NUL.
+                runs = length >= 126 and b"\0" not in typed[:126]
+                for blocking in (True, False):
+                    with self.subTest(length=length, end=end, blocking=blocking):
+                        program, status, next_reader = self.type_reply(
+                            typed + next_line, prepare=line_ends(blocking),
+                            stuck=waits_on_nothing)
+                        self.assertEqual(status, b"0")
+                        self.assertTrue(program.startswith(before + PROMPT), program[:200])
+                        self.assertTrue(program.endswith(after), program[-200:])
+                        shown = program[len(before + PROMPT):-len(after)]
+                        self.assertEqual(shown.count(b"KEPT\n"), 1 if runs else 0,
+                                         shown[-300:])
+                        self.assertEqual(next_reader, b"next reader got %r\n" % next_line)
 
     def test_a_read_minimum_in_either_blocking_mode(self):
         # Without line mode, with a read minimum and no timer, the terminal is readable only once

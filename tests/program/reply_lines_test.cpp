@@ -286,32 +286,31 @@ TEST(TypedReply, GathersTheBytesUpToTheLineEndOneAtATime) {
 struct DeviceCase {
     std::string delivered;
     std::size_t count;
-    bool lineUnfinished;
 };
 
-TEST(DeviceReply, IsTheLineWithoutItsLineEndAtMost126Characters) {
+TEST(DeviceReplyLength, IsTheLineWithoutItsLineEndAtMost126Characters) {
     const std::vector<DeviceCase> table = {
-        {"", 0, false},
-        {"\n", 0, false},
-        {"\r\n", 0, false},
-        {"dir\n", 3, false},
-        {"dir\r\n", 3, false},
-        {"  \t\n", 3, false},
-        {"dir", 3, false}, // the terminal's end-of-file key typed after dir
-        {"a\rb\n", 3, false},
-        {std::string(125, 'x') + "\r\n", 125, false},
-        {std::string(126, 'x') + "\n", 126, false},
-        {std::string(126, 'x') + "\r\n", 126, false},
-        {std::string(127, 'x') + "\n", 126, false},
-        {std::string(127, 'x'), 126, false},
-        {std::string(128, 'x'), 126, true},
-        {std::string(127, 'x') + "\r", 126, true},
-        {std::string(128, '\0'), 126, true}, // a device of endless zeros
+        {"", 0},
+        {"\n", 0},
+        {"\r\n", 0},
+        {"dir\n", 3},
+        {"dir\r\n", 3},
+        {"  \t\n", 3},
+        {"dir", 3}, // the terminal's end-of-file key typed after dir
+        {"a\rb\n", 3},
+        {"dir;", 4}, // a terminal's own line end character is part of the line
+        {std::string(125, 'x') + "\r\n", 125},
+        {std::string(126, 'x') + "\n", 126},
+        {std::string(126, 'x') + "\r\n", 126},
+        {std::string(127, 'x') + "\n", 126},
+        {std::string(127, 'x'), 126},
+        {std::string(128, 'x'), 126},
+        {std::string(127, 'x') + "\r", 126},
+        {std::string(128, '\0'), 126},        // a device of endless zeros
+        {std::string(4095, 'x') + "\n", 126}, // the longest line a terminal keeps
     };
     for (const DeviceCase& c : table) {
-        const DeviceReply reply = deviceReply(c.delivered);
-        EXPECT_EQ(reply.count, c.count) << c.delivered.size() << " bytes";
-        EXPECT_EQ(reply.lineUnfinished, c.lineUnfinished) << c.delivered.size() << " bytes";
+        EXPECT_EQ(deviceReplyLength(c.delivered), c.count) << c.delivered.size() << " bytes";
     }
 }
 
