@@ -22,9 +22,8 @@ enum class FileKind {
 FileKind fileKind(const char* name);
 
 // Creates a new file, readable and writable, and opens it for reading and writing. Fails with
-// alreadyExists when anything of that name exists (a dangling link included). A file it creates
-// and cannot keep open for the program (no handle left beyond the standard ones) is removed
-// again.
+// alreadyExists when anything of that name exists (a dangling link included), and with noHandle,
+// before anything is created, when no handle beyond the standard ones is left.
 IoStatus createFile(const char* name, FileHandle& handle);
 
 // Opens an existing file in binary mode, positioned at its start, without truncating it. The open

@@ -57,12 +57,6 @@ bool hungUp(int fd) {
 
 } // namespace posix
 
-void guardStandardHandles() {
-    // Nothing to ask at start-up: the system hands out the lowest free descriptor, so the report
-    // file's open, the program's first, meets a closed standard handle by the descriptor it is
-    // given, and fills the closed handles then (platform/posix/file.cpp).
-}
-
 IoStatus writeStandardOutput(std::string_view bytes) {
     const IoStatus status = posix::writeAll(STDOUT_FILENO, bytes);
     if (status != IoStatus::ok && posix::hungUp(STDOUT_FILENO)) {

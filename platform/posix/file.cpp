@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/posix/errno_status.hpp"
+#include "platform/posix/standard_handles.hpp"
 #include "platform/posix/write_all.hpp"
 
 namespace pelvor::platform {
@@ -18,68 +19,61 @@ int descriptor(FileHandle handle) {
 }
 
 // The lowest descriptor the report file may have: 0, 1 and 2 are the standard handles, even
-// where one is closed and no placeholder could be opened for it (no /dev/null in a container or
-// a chroot). On one of them the report file would receive the screen's rows or be read as the
+// where one is closed and no null device could stand in for it (a container or a chroot without
+// /dev/null). On one of them the report file would receive the screen's rows or be read as the
 // pause's reply, and the pause's command would inherit it.
 constexpr int firstOwnDescriptor = 3;
 
-// A closed standard handle is given /dev/null, opened the other way round: every use that failed
-// on the closed handle still fails, with the same error, and the pause's command inherits no
-// closed standard handle that a file it opens could take. Where /dev/null cannot be opened the
-// handle stays closed, and the console treats it as that stand-in would be.
-void fillClosedStandardHandles() {
-    for (int fd = 0; fd < firstOwnDescriptor; ++fd) {
-        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
-            continue;
-        }
-        // With a mode, as the report file's own open, a fortified build calls open itself and
-        // the package binds one import fewer at its start.
-        const int placeholder = ::open("/dev/null", (fd == 0 ? O_WRONLY : O_RDONLY) | O_NOCTTY, 0);
-        if (placeholder >= 0 && placeholder != fd) {
-            ::dup2(placeholder, fd);
-            ::close(placeholder);
-        }
+// Where a standard handle stayed closed, the next open lands on it: a descriptor from 3 on is
+// taken first, for the file to move to. When there is none, the run ends before anything is
+// created, so it never has a new file to remove again (which another run could have opened and
+// filled by then).
+IoStatus takeOwnDescriptor(int& place) {
+    const int probe = ::open("/", O_PATH | O_CLOEXEC);
+    if (probe < 0) {
+        return posix::openFailure(errno);
     }
+    place = ::fcntl(probe, F_DUPFD_CLOEXEC, firstOwnDescriptor);
+    const int error = errno;
+    (void)::close(probe);
+    if (place < 0) {
+        // EINVAL: the limit on descriptors is 3 or less, so none from 3 on can exist.
+        return error == EINVAL ? IoStatus::noHandle : posix::openFailure(error);
+    }
+    return IoStatus::ok;
 }
 
-// Removes the file this run has just created as name and is about to close, so that a file it
-// could not use is not left behind; only when name still is that file.
-void removeCreated(const char* name, int fd) {
-    struct stat own {};
-    struct stat named {};
-    if (::fstat(fd, &own) == 0 && ::stat(name, &named) == 0 && own.st_dev == named.st_dev &&
-        own.st_ino == named.st_ino) {
-        (void)::unlink(name);
-    }
-}
-
-// Opens name, retrying an open that a signal interrupted.
-//
-// The system hands out the lowest free descriptor, so an open that returns 3 or more shows that
-// the standard handles are all open, and nothing needs to be asked about them at start-up. One
-// that returns 0 to 2 has met a closed standard handle: the file moves up, and the closed
-// handles are filled. When no descriptor from 3 on is left, the file cannot be used: one the
-// open created is removed again, an existing one keeps its bytes.
+// Opens name, retrying an open that a signal interrupted, at a descriptor from 3 on.
 IoStatus openRetrying(const char* name, int flags, FileHandle& handle) {
+    int place = -1;
+    if (posix::aStandardHandleIsClosed()) {
+        if (const IoStatus taken = takeOwnDescriptor(place); taken != IoStatus::ok) {
+            return taken;
+        }
+    }
     int fd = -1;
     while ((fd = ::open(name, flags, 0666)) < 0) {
         if (errno != EINTR) {
-            return posix::openFailure(errno);
+            const int error = errno;
+            if (place >= 0) {
+                (void)::close(place);
+            }
+            return posix::openFailure(error);
         }
     }
-    if (fd < firstOwnDescriptor) {
-        const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, firstOwnDescriptor);
+    if (place >= 0 && fd < firstOwnDescriptor) {
+        // dup3 onto a descriptor held open needs no free one. The low one is closed again, as
+        // the standard handle was.
+        const bool moved = ::dup3(fd, place, O_CLOEXEC) == place;
         const int error = errno;
-        if (moved < 0 && (flags & O_CREAT) != 0) {
-            removeCreated(name, fd);
+        (void)::close(fd);
+        if (!moved) {
+            (void)::close(place);
+            return posix::openFailure(error);
         }
-        (void)::close(fd); // the standard handle is closed again, as it was
-        fillClosedStandardHandles();
-        if (moved < 0) {
-            // EINVAL: the limit on descriptors is 3 or less, so none from 3 on can exist.
-            return error == EINVAL ? IoStatus::noHandle : posix::openFailure(error);
-        }
-        fd = moved;
+        fd = place;
+    } else if (place >= 0) {
+        (void)::close(place);
     }
     handle = fd;
     return IoStatus::ok;

@@ -313,3 +313,24 @@ def without_null_device(closing):
     closing (say ">&-") applied to it; or raise SkipTest."""
     skip_unless(cannot_hide_null_device())
     return mount_namespace() + ["/bin/sh", "-c", _WITHOUT_NULL_DEVICE, "sh", closing]
+
+
+# The same, with something other than the null device put at /dev/null: $1 is "file" (an empty
+# regular file) or "fifo" (a FIFO nobody reads or writes).
+_NULL_DEVICE_REPLACED = r"""
+mount -t tmpfs -o size=4k tmpfs /dev || exit 99
+case $1 in
+file) : > /dev/null && [ -f /dev/null ] || exit 99 ;;
+fifo) mkfifo /dev/null && [ -p /dev/null ] || exit 99 ;;
+*) exit 99 ;;
+esac
+closing=$2; shift 2
+eval 'exec "$@"' "$closing"
+"""
+
+
+def null_device_replaced(kind, closing):
+    """The prefix that runs the program with a regular file (kind "file") or a FIFO ("fifo") at
+    /dev/null, with the redirections closing applied to it; or raise SkipTest."""
+    skip_unless(cannot_hide_null_device())
+    return mount_namespace() + ["/bin/sh", "-c", _NULL_DEVICE_REPLACED, "sh", kind, closing]

@@ -468,6 +468,16 @@ class ClosedStandardHandles(ReportTest):
                 self.assertEqual(result.stderr, expected_report)
 
 
+    def test_the_command_sees_the_null_device_on_a_closed_handle(self):
+        # Standard error closed by the caller: the pause's command finds /dev/null there, never
+        # a closed descriptor that a file it opens would take.
+        before, prompt, after = SCREEN.partition(PROMPT)
+        result = run(stdin=b"readlink /proc/self/fd/2\n",
+                     prefix=["/bin/sh", "-c", 'exec "$@" 2>&-', "sh"])
+        self.assertEqual((result.status, result.stderr, result.doc), (0, b"", DOC))
+        self.assertEqual(result.stdout, before + prompt + b"/dev/null\n" + after)
+
+
 class ClosedStandardHandlesWithoutNullDevice(ReportTest):
     """The same closed handles where /dev/null cannot be opened to stand in for them (a minimal
     /dev): the report file still takes none of descriptors 0 to 2, and the run ends exactly as it
@@ -511,6 +521,78 @@ class ClosedStandardHandlesWithoutNullDevice(ReportTest):
                         held = f.read().split()
                     self.assertTrue(held, "the command listed nothing")
                     self.assertFalse([f for f in held if f.endswith("pelvor.doc")], held)
+
+
+class NullDeviceReplaced(ReportTest):
+    """Something other than the null device at /dev/null (a broken chroot or container): a file
+    or a FIFO does not stand in for a closed handle, which stays closed, and the run ends exactly
+    as where no /dev/null exists. Neither is opened so that the open waits."""
+
+    def test_a_file_or_a_fifo_at_dev_null(self):
+        for kind, closing in itertools.product(["file", "fifo"],
+                                               ["<&-", ">&-", "2>&-", "<&- >&- 2>&-"]):
+            with self.subTest(kind=kind, closing=closing):
+                replaced = run(stdin=b"\n", prefix=faults.null_device_replaced(kind, closing),
+                               timeout=30)
+                without = run(stdin=b"\n", prefix=faults.without_null_device(closing))
+                self.assertEqual(replaced, without)
+                if closing in ("<&-", "2>&-"):
+                    self.assertFixedRun(replaced)
+
+
+class ARunWithoutADescriptorBesideAnother(ReportTest):
+    """Run A, standard input closed and no descriptor free from 3 on, is held right after its
+    open of pelvor.doc (strace delays the open's return), while run B does its whole run in the
+    same directory. Whatever A has done there, B's table stays whole in pelvor.doc, and A ends
+    with F6417 at its open."""
+
+    HOLD = 2  # seconds: far longer than B's whole run
+
+    def test_the_other_runs_file_is_kept(self):
+        strace = faults.tool("strace")
+        if strace is None:
+            self.skipTest("strace is not installed")
+        for where in ["/dev/null", "no /dev/null"]:
+            with self.subTest(where), tempfile.TemporaryDirectory() as cwd, \
+                    tempfile.TemporaryDirectory() as logs:
+                limited, env = faults.open_files_limit(3)
+                limited = limited or ["/usr/bin/env"] + [f"{k}={v}" for k, v in env.items()]
+                if where == "/dev/null":
+                    closing = ["/bin/sh", "-c", 'exec "$@" <&-', "sh"]
+                else:
+                    closing = faults.without_null_device("<&-")
+                log = os.path.join(logs, "a")
+                held = [strace, "-f", "-qq", "-o", log, "-e", "trace=openat",
+                        "-P", "pelvor.doc", "-P", os.path.join(cwd, "pelvor.doc"),
+                        "-e", f"inject=openat:delay_exit={self.HOLD * 1000000}"]
+                a = subprocess.Popen(held + closing + limited + command(),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, cwd=cwd)
+                try:
+                    # A is held at its open of the report file, or has ended without one.
+                    deadline = time.monotonic() + 60
+                    opened = False
+                    while a.poll() is None and time.monotonic() < deadline:
+                        if os.path.exists(log):
+                            with open(log, "rb") as f:
+                                opened = b"pelvor.doc" in f.read()
+                        if opened:
+                            break
+                        time.sleep(0.01)
+                    b = run(stdin=b"\n", cwd=cwd)
+                    a_still_held = a.poll() is None
+                    a_out, a_err = a.communicate(timeout=60)
+                finally:
+                    if a.poll() is None:
+                        a.kill()
+                        a.communicate()
+                if opened:
+                    self.assertTrue(a_still_held, "run B took longer than A was held")
+                self.assertFixedRun(b)
+                self.assertEqual((a.returncode, a_out, a_err), (1, b"", report(6417, OPEN)))
+                with open(os.path.join(cwd, "pelvor.doc"), "rb") as f:
+                    self.assertEqual(f.read(), DOC)
+                self.assertEqual(os.listdir(cwd), ["pelvor.doc"])
 
 
 class NoDescriptorBeyondTheStandardHandles(ReportTest):
