@@ -1,9 +1,7 @@
 #include "platform/signals.hpp"
 
 #include <csignal>
-#include <cstddef>
 #include <cstdint>
-#include <iterator>
 
 #include "platform/posix/hangup.hpp"
 #include "platform/posix/signals.hpp"
@@ -56,44 +54,28 @@ void ignoreWriteSignals() {
     }
 }
 
-namespace {
-
-// The handler given to catchTerminationSignals, and what reached it while the dispositions were
-// being set: a termination signal that was ignored at the start must not end the run in the
-// moment between the call that sets the handler and the one that puts the ignoring back.
-void (*terminationHandler)(int signal) = nullptr;
-volatile std::sig_atomic_t settingDispositions = 0;
-volatile std::sig_atomic_t cameWhileSetting = 0; // one bit per index in terminationSignals
-
-void onTerminationSignal(int signal) {
-    if (settingDispositions != 0) {
-        for (std::size_t i = 0; i < std::size(terminationSignals); ++i) {
-            if (terminationSignals[i] == signal) {
-                cameWhileSetting = cameWhileSetting | (1 << i);
-            }
-        }
-        return;
-    }
-    terminationHandler(signal);
-}
-
-} // namespace
-
 void catchTerminationSignals(void (*handler)(int signal)) {
-    terminationHandler = handler;
     struct sigaction action {};
-    action.sa_handler = onTerminationSignal;
+    action.sa_handler = handler;
     // Nothing is blocked while the handler runs, not even its own signal: the end of the run it
     // may carry out can wait on a device, and a second termination signal must still get through.
     sigemptyset(&action.sa_mask);
     // No SA_RESTART: a handler that returns has noted a signal for an end already running, and
     // a write of that end that waits for room must come back and find out it may not wait.
     action.sa_flags = SA_NODEFER;
-    settingDispositions = 1;
+    // Blocked while they are set: one that comes meanwhile waits, and meets the disposition it
+    // is left with, the handler or the ignoring.
+    sigset_t three;
+    sigset_t before;
+    sigemptyset(&three);
+    for (const int signal : terminationSignals) {
+        sigaddset(&three, signal);
+    }
+    ::sigprocmask(SIG_BLOCK, &three, &before);
     for (const int signal : terminationSignals) {
         // One call sets the handler and tells what was there before. A signal ignored when the
         // program started (a background job, a run under nohup) was meant to stay ignored: its
-        // old disposition is put back.
+        // old disposition is put back, and one that came meanwhile is dropped with it.
         struct sigaction old {};
         if (::sigaction(signal, &action, &old) != 0) {
             continue;
@@ -105,16 +87,7 @@ void catchTerminationSignals(void (*handler)(int signal)) {
             hangupHandler = handler;
         }
     }
-    settingDispositions = 0;
-    // What came meanwhile is acted on now, unless it was one of the signals kept ignored.
-    for (std::size_t i = 0; i < std::size(terminationSignals); ++i) {
-        const int signal = terminationSignals[i];
-        if ((cameWhileSetting & (1 << i)) != 0 && !posix::ignoredAtStart(signal)) {
-            cameWhileSetting = cameWhileSetting & ~(1 << i);
-            handler(signal);
-        }
-    }
-    cameWhileSetting = 0;
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
 void stopWaitingForDevices() {
