@@ -8,6 +8,7 @@
 #include "platform/io_status.hpp"
 #include "platform/line_end.hpp"
 #include "platform/process.hpp"
+#include "platform/signals.hpp"
 
 namespace pelvor::program {
 
@@ -127,6 +128,12 @@ void takeCommandLine(int argc, const char* const* argv, std::string_view version
         return;
     }
     const Reading reading = read(argc, argv);
+    if (reading.answer == Answer::run) {
+        return;
+    }
+    // As in a run: an answer to a pipe whose reader has gone ends with the write error (or the
+    // refusal's own status), not by SIGPIPE.
+    platform::ignoreWriteSignals();
     switch (reading.answer) {
     case Answer::run:
         return;

@@ -86,6 +86,14 @@ OLD_REPORT = b"an old report file\r\n"
 OLD_TIME_NS = 1_000_000_000 * 1_000_000_000  # September 2001
 
 
+def broken_pipe(test):
+    """The write end of a pipe whose read end is already closed, closed at the test's end."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    test.addCleanup(os.close, write_end)
+    return write_end
+
+
 class CommandLine(unittest.TestCase):
     def assertAnswers(self, arguments, out, err, status, result):
         self.assertEqual((result.stdout, result.stderr, result.status), (out, err, status),
@@ -138,6 +146,8 @@ class CommandLine(unittest.TestCase):
         cases = [
             ("a full device", {"stdout": "/dev/full"}),
             ("standard output closed", {"close_stdout": True}),
+            # SIGPIPE is ignored, as in a run: the write fails and says so.
+            ("a pipe whose reader has gone", {"broken_pipe": True}),
         ]
         for arguments in [["--help"], ["--version"]]:
             for how, where in cases:
@@ -146,6 +156,9 @@ class CommandLine(unittest.TestCase):
                         with open(where["stdout"], "wb") as full:
                             result = run(stdin=None, stdout=full,
                                          program=command() + arguments)
+                    elif "broken_pipe" in where:
+                        result = run(stdin=None, stdout=broken_pipe(self),
+                                     program=command() + arguments)
                     else:
                         result = run(stdin=None, program=command() + arguments,
                                      preexec_fn=lambda: os.close(1), stdout=None)
@@ -154,6 +167,11 @@ class CommandLine(unittest.TestCase):
 
     def test_a_refusal_without_standard_error_still_ends_with_status_2(self):
         result = run(stdin=None, program=command() + ["--bogus"], preexec_fn=lambda: os.close(2))
+        self.assertEqual((result.stdout, result.status), (b"", 2))
+        # Nor does a standard error whose reader has gone end it by SIGPIPE.
+        dead = broken_pipe(self)
+        result = run(stdin=None, program=command() + ["--bogus"],
+                     preexec_fn=lambda: os.dup2(dead, 2))
         self.assertEqual((result.stdout, result.status), (b"", 2))
 
 
