@@ -359,7 +359,8 @@ def signalled_run(point, interrupted, stdin_path):
 
 def signal_faults(point, seen):
     """What is wrong with a run that a termination signal ended at the call; empty when nothing
-    is: it ends by the signal, with no report, the screen a beginning of the fixed run's, and the
+    is: it ends by the signal, with no report, the screen a beginning of the fixed run's with its
+    last line ended, and the
     report file whole records of the fixed run's, every byte it held after the call included."""
     if seen.status is None:
         return "a hang"
@@ -368,7 +369,11 @@ def signal_faults(point, seen):
         return "the call was not made: the first run's calls were not counted as strace counts"
     if seen.status != -signal.SIGTERM or seen.stderr:
         return "an ending other than by the signal, in silence"
-    if not STDOUT.startswith(seen.stdout.removesuffix(b"\r\n")):
+    # Every point comes once the first screen line has begun: the end ends it, even when the
+    # signal stopped that line's own write.
+    if not seen.stdout.endswith(b"\r\n"):
+        return "a screen line the end left open"
+    if not STDOUT.startswith(seen.stdout[:-2]):
         return "a screen that is not a beginning of the fixed run's"
     doc = seen.doc or b""
     if not DOC.startswith(doc) or (doc and not doc.endswith(b"\r\n")):

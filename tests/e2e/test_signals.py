@@ -9,6 +9,7 @@ the report file complete up to what the run had written, and without a hang.
 import fcntl
 import os
 import select
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -178,6 +179,64 @@ class BlockedReportFile(unittest.TestCase):
                 before, _, after = golden("fixed_run.stdout").partition(PROMPT)
                 row11 = after.split(b"\r\n")[1]
                 self.assertEqual(screen, before + PROMPT + b"\r\n" + row11 + b"\r\n")
+
+
+class BlockLandedInPart(unittest.TestCase):
+    """A block of the report file that has landed in part when a signal stops its write: a limit
+    on the file size lets the first block's write store 600 of its bytes, and the signal comes
+    with the write of the rest (strace stops that write with EINTR and sends SIGTERM, holding the
+    program a moment first, while the test lifts the limit). The end finishes the block from
+    where it stands, then the record being stored, and the file is the fixed run's through row
+    11, no byte of it twice."""
+
+    LANDED = 600
+    HOLD = 1  # seconds: time enough to lift the limit
+
+    def test_the_end_finishes_the_block_from_where_it_stands(self):
+        strace, prlimit = shutil.which("strace"), shutil.which("prlimit")
+        if strace is None or prlimit is None:
+            self.skipTest("strace or prlimit is not installed")
+        if os.environ.get("PELVOR_CMD") or os.environ.get("PELVOR_EMULATOR"):
+            self.skipTest("the program is started through a runner: its calls are not its own")
+        limited = [prlimit, f"--fsize={self.LANDED}:"] + command()
+        with tempfile.TemporaryDirectory() as cwd:
+            # The writes up to the one that stores the block's first part, counted as strace
+            # counts them.
+            log = os.path.join(cwd, "log")
+            subprocess.run([strace, "-qq", "-o", log, "-e", "trace=write"] + limited,
+                           input=b"\n", capture_output=True, cwd=cwd, timeout=60)
+            with open(log, "rb") as f:
+                writes = [line for line in f.read().splitlines() if line.startswith(b"write(")]
+            os.remove(os.path.join(cwd, "pelvor.doc"))
+            landed = [i for i, w in enumerate(writes, 1)
+                      if w.startswith(b"write(3,") and w.endswith(b"= %d" % self.LANDED)]
+            if not landed:
+                self.skipTest(f"the file size limit stored no part of a block: {writes[-3:]!r}")
+            rest = landed[0] + 1
+            inject = (f"inject=write:error=EINTR:signal=SIGTERM:delay_exit={self.HOLD * 1000000}"
+                      f":when={rest}")
+            proc = subprocess.Popen([strace, "-qq", "-o", log, "-e", "trace=write", "-e", inject]
+                                    + limited, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, cwd=cwd)
+            with never_left_running(proc):
+                proc.stdin.write(b"\n")
+                proc.stdin.close()
+                doc = os.path.join(cwd, "pelvor.doc")
+                deadline = time.monotonic() + HANG
+                while time.monotonic() < deadline and not (
+                        os.path.exists(doc) and os.path.getsize(doc) == self.LANDED):
+                    time.sleep(0.01)
+                with open(f"/proc/{proc.pid}/task/{proc.pid}/children") as f:
+                    program = f.read().split()[0]
+                subprocess.run([prlimit, "--pid", program, "--fsize=unlimited"], check=True)
+                proc.stdout.read()
+                err = proc.stderr.read()
+                status = ended(proc, HANG)
+            with open(doc, "rb") as f:
+                kept = f.read()
+        self.assertEqual((status, err), (-signal.SIGTERM, b""))
+        through_row_11 = ROWS_0_TO_10 + 81
+        self.assertEqual(kept, golden("fixed_run.doc")[:through_row_11])
 
 
 class SignalDuringTheEnd(unittest.TestCase):
