@@ -24,56 +24,36 @@ int descriptor(FileHandle handle) {
 // pause's reply, and the pause's command would inherit it.
 constexpr int firstOwnDescriptor = 3;
 
-// Where a standard handle stayed closed, the next open lands on it: a descriptor from 3 on is
-// taken first, for the file to move to. When there is none, the run ends before anything is
-// created, so it never has a new file to remove again (which another run could have opened and
-// filled by then).
-IoStatus takeOwnDescriptor(int& place) {
-    const int probe = ::open("/", O_PATH | O_CLOEXEC);
-    if (probe < 0) {
-        return posix::openFailure(errno);
-    }
-    place = ::fcntl(probe, F_DUPFD_CLOEXEC, firstOwnDescriptor);
-    const int error = errno;
-    (void)::close(probe);
-    if (place < 0) {
-        // EINVAL: the limit on descriptors is 3 or less, so none from 3 on can exist.
-        return error == EINVAL ? IoStatus::noHandle : posix::openFailure(error);
-    }
-    return IoStatus::ok;
-}
-
-// Opens name, retrying an open that a signal interrupted, at a descriptor from 3 on.
+// Opens name, retrying an open that a signal interrupted. Where a standard handle stayed closed
+// the open would land on it, since the system hands out the lowest free descriptor: the closed
+// handles are plugged for the moment of the open, so that the file gets a descriptor from 3 on,
+// or none before anything is created (a new file given up would have to be removed, when
+// another run may have opened and filled it meanwhile).
 IoStatus openRetrying(const char* name, int flags, FileHandle& handle) {
-    int place = -1;
+    int plugs[firstOwnDescriptor];
+    int plugged = 0;
+    bool clear = true;
     if (posix::aStandardHandleIsClosed()) {
-        if (const IoStatus taken = takeOwnDescriptor(place); taken != IoStatus::ok) {
-            return taken;
+        int plug = -1;
+        while ((plug = ::open("/", O_PATH | O_CLOEXEC)) >= 0 && plug < firstOwnDescriptor) {
+            plugs[plugged++] = plug;
+        }
+        clear = plug >= 0;
+        if (clear) {
+            (void)::close(plug); // a descriptor from 3 on is free: the file's
         }
     }
     int fd = -1;
-    while ((fd = ::open(name, flags, 0666)) < 0) {
-        if (errno != EINTR) {
-            const int error = errno;
-            if (place >= 0) {
-                (void)::close(place);
-            }
-            return posix::openFailure(error);
+    if (clear) {
+        while ((fd = ::open(name, flags, 0666)) < 0 && errno == EINTR) {
         }
     }
-    if (place >= 0 && fd < firstOwnDescriptor) {
-        // dup3 onto a descriptor held open needs no free one. The low one is closed again, as
-        // the standard handle was.
-        const bool moved = ::dup3(fd, place, O_CLOEXEC) == place;
-        const int error = errno;
-        (void)::close(fd);
-        if (!moved) {
-            (void)::close(place);
-            return posix::openFailure(error);
-        }
-        fd = place;
-    } else if (place >= 0) {
-        (void)::close(place);
+    const int error = errno;
+    for (int i = 0; i < plugged; ++i) {
+        (void)::close(plugs[i]);
+    }
+    if (fd < 0) {
+        return posix::openFailure(error);
     }
     handle = fd;
     return IoStatus::ok;
