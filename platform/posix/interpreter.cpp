@@ -152,13 +152,7 @@ void runInterpreter(std::string_view reply) {
 
     // A signal to pass on waits while the command is started, until the command is there to get
     // it; the start does not wait on any device.
-    sigset_t passedOnly;
-    sigset_t before;
-    sigemptyset(&passedOnly);
-    for (const int signal : passedSignals) {
-        sigaddset(&passedOnly, signal);
-    }
-    ::sigprocmask(SIG_BLOCK, &passedOnly, &before);
+    const sigset_t before = posix::blockSignals(passedSignals);
     firstPassed = 0;
     timesPassed = 0;
     WaitDispositions saved;

@@ -40,6 +40,17 @@ bool ignoredAtStart(int signal) {
     return (startIgnored & bitOf(signal)) != 0;
 }
 
+sigset_t blockSignals(std::span<const int> signals) {
+    sigset_t these;
+    sigset_t before;
+    sigemptyset(&these);
+    for (const int signal : signals) {
+        sigaddset(&these, signal);
+    }
+    ::sigprocmask(SIG_BLOCK, &these, &before);
+    return before;
+}
+
 } // namespace posix
 
 void ignoreWriteSignals() {
@@ -65,13 +76,7 @@ void catchTerminationSignals(void (*handler)(int signal)) {
     action.sa_flags = SA_NODEFER;
     // Blocked while they are set: one that comes meanwhile waits, and meets the disposition it
     // is left with, the handler or the ignoring.
-    sigset_t three;
-    sigset_t before;
-    sigemptyset(&three);
-    for (const int signal : terminationSignals) {
-        sigaddset(&three, signal);
-    }
-    ::sigprocmask(SIG_BLOCK, &three, &before);
+    const sigset_t before = posix::blockSignals(terminationSignals);
     for (const int signal : terminationSignals) {
         // One call sets the handler and tells what was there before. A signal ignored when the
         // program started (a background job, a run under nohup) was meant to stay ignored: its
@@ -104,10 +109,8 @@ void meetHangup() {
     hangupMet = 1;
     // The kernel's own SIGHUP may come a moment after the terminal already fails: blocked, it
     // waits, and the end by SIGHUP, which unblocks it, takes it with it.
-    sigset_t hangup;
-    sigemptyset(&hangup);
-    sigaddset(&hangup, SIGHUP);
-    ::sigprocmask(SIG_BLOCK, &hangup, nullptr);
+    constexpr int hangup[] = {SIGHUP};
+    (void)blockSignals(hangup);
     hangupHandler(SIGHUP);
 }
 
