@@ -457,11 +457,15 @@ class TerminalTest(unittest.TestCase):
         if READ_CALLS is None or not os.path.exists(f"/proc/{os.getpid()}/syscall"):
             self.skipTest("cannot see which call a process waits in")
 
-        def line_ends(blocking):
+        def line_ends(end, blocking):
+            # eol and eol2 set only where the line ends by them: elsewhere both stay disabled,
+            # as they are by default, and a NUL is no line end.
             def prepare(fd):
                 attrs = termios.tcgetattr(fd)
-                attrs[6][termios.VEOL] = b";"
-                attrs[6][termios.VEOL2] = b"|"
+                if end == "eol":
+                    attrs[6][termios.VEOL] = b";"
+                if end == "eol2":
+                    attrs[6][termios.VEOL2] = b"|"
                 termios.tcsetattr(fd, termios.TCSANOW, attrs)
                 os.set_blocking(fd, blocking)
             return prepare
@@ -489,7 +493,7 @@ class TerminalTest(unittest.TestCase):
                 for blocking in (True, False):
                     with self.subTest(length=length, end=end, blocking=blocking):
                         program, status, next_reader = self.type_reply(
-                            typed + next_line, prepare=line_ends(blocking),
+                            typed + next_line, prepare=line_ends(end, blocking),
                             stuck=waits_on_nothing)
                         self.assertEqual(status, b"0")
                         self.assertTrue(program.startswith(before + PROMPT), program[:200])
