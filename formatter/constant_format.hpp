@@ -1,166 +1,106 @@
 #pragma once
-// A constant format: its byte code, and the same descriptors decoded and checked when the program
-// is compiled.
-//
-// The check finds, ahead of time, everything that would keep a walk from serving any number of
-// items into whole records. A constant format with such a flaw does not compile; the message of
-// the static assertion names the flaw:
-//   - groups nested deeper than a walk holds open;
-//   - bytes that end within a descriptor or before an end, or a reversion point before the format
-//     or within a descriptor;
-//   - a code that is no descriptor, or bytes after the end;
-//   - a ) with no group open, from the first descriptor or from the reversion point, or a group
-//     still open at the end;
-//   - no data descriptor from the reversion point to the end: a walk that reverts would stop there
-//     and drop every further item;
-//   - a record longer than the record holds: its characters past the capacity would be dropped.
-// All but the last are the flaws the decoder finds (decoded_format.hpp) as it decodes the format
-// for the walk; the record's length is summed over the decoding. A statement walking a constant
-// format therefore never meets a stop and every field it places fits in the record
-// (format_walker.hpp, record.hpp), and the check costs a run nothing.
+// A constant format: a byte code checked when the program is compiled, and the walk of each of its
+// statements (format_walker.hpp), made then too and only followed at run time
+// (format_records.hpp). What the check refuses does not compile, the static assertion saying why:
+//   - "a malformed byte code": the bytes end within a descriptor or before an end, a code is no
+//     descriptor, a ) has no group open, groups nest deeper than a walk holds, one is open at the
+//     end, bytes follow the end, or the reversion point is not the first byte of a descriptor at
+//     the outermost level;
+//   - "no data descriptor from the reversion point to the end": a statement with items left at
+//     the end would loop there without data;
+//   - "a record of the statement longer than the record holds", counted on the statement's walk:
+//     what lies past the record's capacity would be dropped.
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
+#include <span>
 
-#include "formatter/decoded_format.hpp"
 #include "formatter/format.hpp"
+#include "formatter/format_walker.hpp"
 #include "formatter/record.hpp"
 
 namespace pelvor::formatter {
 
-struct ConstantFormat {
-    Format bytes;
-    DecodedFormat decoded;
-};
+enum class FormatCheck { sound, malformed, loopsWithoutData };
 
-namespace detail {
-
-inline constexpr std::uint64_t unbounded = std::numeric_limits<std::uint64_t>::max();
-
-constexpr std::uint64_t saturatingSum(std::uint64_t a, std::uint64_t b) {
-    return a > unbounded - b ? unbounded : a + b;
-}
-
-constexpr std::uint64_t saturatingProduct(std::uint64_t a, std::uint64_t b) {
-    return b != 0 && a > unbounded / b ? unbounded : a * b;
-}
-
-// The columns a stretch of descriptors takes in a record: all of them, and those up to the end of
-// its last field. Blanks owed after the last field never reach the record.
-struct Columns {
-    std::uint64_t all = 0;
-    std::uint64_t toLastField = 0;
-};
-
-constexpr void append(Columns& to, Columns more) {
-    if (more.toLastField > 0) {
-        to.toLastField = saturatingSum(to.all, more.toLastField);
-    }
-    to.all = saturatingSum(to.all, more.all);
-}
-
-// times >= 1.
-constexpr Columns repeated(Columns once, std::uint64_t times) {
-    const std::uint64_t before = saturatingProduct(once.all, times - 1);
-    return {saturatingSum(before, once.all),
-            once.toLastField == 0 ? 0 : saturatingSum(before, once.toLastField)};
-}
-
-// The columns of one stretch of the decoding, from `start` to its end or stop, every group with
-// all its passes. Not a walk: the decoder has already decided the stretch's structure (no )
-// without its group, none deeper than a walk holds, one still open at the end closed there), and
-// only the widths are summed, by multiplying, which a walk item by item could not do for
-// 2147483647(2147483647A0) in any time.
-constexpr Columns stretchColumns(DecodedFormat format, std::size_t start) {
-    std::array<Columns, maxGroupDepth + 1> open{};
-    std::array<std::uint64_t, maxGroupDepth + 1> passes{};
-    std::size_t depth = 0;
-    for (std::size_t k = start; k < format.size(); ++k) {
-        const Descriptor& d = format[k];
-        const auto repeat = static_cast<std::uint64_t>(std::max<std::int64_t>(d.repeat, 1));
-        const auto w = static_cast<std::uint64_t>(atLeastZero(d.parameters[0]));
-        switch (d.code) {
-        case code::A:
-        case code::I:
-        case code::F:
-        case code::E:
-            append(open[depth], repeated({w, w}, repeat));
-            break;
-        case code::X:
-            append(open[depth], {saturatingProduct(repeat, w), 0});
-            break;
-        case code::groupOpen:
-            ++depth;
-            open[depth] = {};
-            passes[depth] = repeat;
-            break;
-        case code::groupClose:
-            --depth;
-            append(open[depth], repeated(open[depth + 1], passes[depth + 1]));
-            break;
-        default:
-            // The end, with any group still open closed there, or a stop.
-            while (depth > 0) {
-                --depth;
-                append(open[depth], open[depth + 1]);
+// Reads the descriptors in the order of the bytes: whole and known, groups balanced, the end last.
+// The reversion point must be where a descriptor begins at the outermost level, with a data
+// descriptor between it and the end.
+constexpr FormatCheck checkFormat(Format bytes) {
+    std::size_t reversionPoint = bytes.size();
+    for (int reading = 0; reading < 2; ++reading) {
+        bool reached = false;
+        bool data = false;
+        std::size_t position = 0;
+        std::size_t depth = 0;
+        Descriptor d;
+        do {
+            reached = reached || (depth == 0 && position == reversionPoint);
+            if (!readDescriptor(bytes, position, d) ||
+                (d.code == code::groupOpen && ++depth > FormatWalker::maxGroupDepth) ||
+                (d.code == code::groupClose && depth-- == 0) ||
+                (!code::isData(d.code) && d.code != code::X && d.code != code::groupOpen &&
+                 d.code != code::groupClose && d.code != code::end)) {
+                return FormatCheck::malformed;
             }
-            return open[0];
+            data = data || (reached && code::isData(d.code));
+        } while (d.code != code::end);
+        if (depth != 0 || position != bytes.size() || (reading == 1 && !reached)) {
+            return FormatCheck::malformed;
         }
+        if (reading == 1 && !data) {
+            return FormatCheck::loopsWithoutData;
+        }
+        reversionPoint = d.reversionPoint;
     }
-    return open[0];
+    return FormatCheck::sound;
 }
 
-} // namespace detail
-
-// The longest record a walk of the format can complete, in characters: from the first descriptor,
-// or from the reversion point, to the end, every group with all its passes.
-constexpr std::uint64_t longestRecord(DecodedFormat format) {
-    std::uint64_t longest = detail::stretchColumns(format, 0).toLastField;
-    for (const Descriptor& d : format) {
-        if (d.code == code::end) {
-            longest =
-                std::max(longest, detail::stretchColumns(format, d.reversionPoint).toLastField);
+// The longest record a walk's steps make, placed as the record places it: the blanks owed in
+// front of a field go in with it, and a field of no width places nothing.
+constexpr std::uint64_t longestRecord(std::span<const WalkStep> steps) {
+    std::uint64_t longest = 0;
+    std::uint64_t length = 0;
+    std::uint64_t owed = 0;
+    for (const WalkStep& step : steps) {
+        length = step.newRecord ? 0 : length;
+        owed = (step.newRecord ? 0 : owed) + static_cast<std::uint64_t>(step.blanks);
+        if (const auto w = static_cast<std::uint64_t>(atLeastZero(step.edit.w)); w > 0) {
+            length += owed + w;
+            owed = 0;
         }
+        longest = std::max(longest, length);
     }
     return longest;
 }
 
-// The first flaw of a decoding: the decoder's, else a record too long.
-template <std::size_t N> constexpr FormatFlaw formatFlaw(const DecodedDescriptors<N>& decoded) {
-    if (const FormatFlaw flaw = decoded.firstFlaw(); flaw != FormatFlaw::none) {
-        return flaw;
-    }
-    if (longestRecord(decoded.format()) > Record::capacity) {
-        return FormatFlaw::recordTooLong;
-    }
-    return FormatFlaw::none;
-}
-
-// The decoding of a constant byte code, which compiles only without flaws.
-template <const auto& bytes> struct CheckedFormat {
-    static constexpr auto decoded = decodeFormat<decodedRoom<bytes>()>(bytes);
-    static constexpr FormatFlaw flaw = formatFlaw(decoded);
-
-    static_assert(flaw != FormatFlaw::nestedTooDeep,
-                  "constant format: groups nested deeper than a walk holds open");
-    static_assert(flaw != FormatFlaw::undecodable,
-                  "constant format: its byte code does not decode as it is walked");
-    static_assert(flaw != FormatFlaw::unknownDescriptor,
-                  "constant format: a code that is no descriptor, or an end before the last");
-    static_assert(flaw != FormatFlaw::unbalancedGroups,
-                  "constant format: a ) with no group open, or a group open at the end");
-    static_assert(flaw != FormatFlaw::reversionWithoutData,
+// The byte code in `bytes`, an array of static storage, as a constant format.
+template <const auto& bytes> consteval Format constantFormat() {
+    constexpr FormatCheck check = checkFormat(bytes);
+    static_assert(check != FormatCheck::malformed, "constant format: a malformed byte code");
+    static_assert(check != FormatCheck::loopsWithoutData,
                   "constant format: no data descriptor from the reversion point to the end");
-    static_assert(flaw != FormatFlaw::recordTooLong,
-                  "constant format: a record longer than the record buffer holds");
-};
-
-// A constant format of the byte code in bytes, an array of static storage.
-template <const auto& bytes> consteval ConstantFormat constantFormat() {
-    return {bytes, CheckedFormat<bytes>::decoded.format()};
+    return bytes;
 }
+
+template <const Format& format, std::size_t n> consteval std::array<WalkStep, n> checkedWalk() {
+    constexpr std::array<WalkStep, n> steps = [] {
+        std::array<WalkStep, n> s{};
+        // A format the check refuses has failed to compile already (constantFormat).
+        if (checkFormat(format) == FormatCheck::sound) {
+            walkSteps(format, s);
+        }
+        return s;
+    }();
+    static_assert(longestRecord(steps) <= Record::capacity,
+                  "constant format: a record of the statement longer than the record holds");
+    return steps;
+}
+
+// The walk of a constant format for a statement of n items, made when the program is compiled.
+template <const Format& format, std::size_t n>
+inline constexpr std::array<WalkStep, n> constantWalk = checkedWalk<format, n>();
 
 } // namespace pelvor::formatter

@@ -18,16 +18,8 @@ namespace pelvor::formatter {
 void formatRecords(std::span<const WalkStep> walk, std::span<const OutputItem> items,
                    RecordSink& sink);
 
-// The walk of a constant format for n items, made when the program is compiled.
-template <const ConstantFormat& format, std::size_t n>
-inline constexpr std::array<WalkStep, n> constantWalk = [] {
-    std::array<WalkStep, n> steps{};
-    walkSteps(format.decoded, steps);
-    return steps;
-}();
-
 // The statement of a constant format and its n items: the walk is the compiled one.
-template <const ConstantFormat& format, std::size_t n>
+template <const Format& format, std::size_t n>
 void formatRecords(const std::array<OutputItem, n>& items, RecordSink& sink) {
     formatRecords(constantWalk<format, n>, items, sink);
 }

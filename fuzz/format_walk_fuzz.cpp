@@ -1,18 +1,17 @@
-// A statement over an arbitrary byte code as its format, decoded and checked as a constant format
-// is: the decoder must find a flaw exactly where the rules read afresh from the bytes are broken
-// (tests/formatter/format_rules.hpp), and a format without a flaw must give the records the rules
-// give with the same field editors.
+// A statement over an arbitrary byte code as its format, checked and walked as a constant format
+// is: the check must refuse exactly what breaks the rules read afresh from the bytes
+// (tests/formatter/format_rules.hpp), and a sound format must give the records the rules give
+// with the same field editors.
 //
 // Input layout: the first byte is the number of items (0 to 63), the rest is the byte code. The
 // items cycle through a text, a negative integer, a real the fast digits serve, a real only the
 // digit string serves and an empty text, so every descriptor meets items of its kind and of
 // others.
 //
-// Checked for every input: a flaw exactly where a rule is broken (nesting apart: the decoder does
-// not count a group around one data descriptor, the rules do); for a format without a flaw the
-// same records, byte for byte and in the same order, none longer than a record holds. A byte code
-// that decodes into more descriptors than the decoding here holds is flawed for the decoder
-// alone: for those nothing more is checked.
+// Checked for every input: a refusal exactly where a rule is broken (nesting apart: the rules do
+// not refuse groups deeper than a walk holds, and for those nothing more is checked); for a sound
+// format the same records, byte for byte and in the same order, none longer than a record
+// holds.
 
 #include <array>
 #include <cstddef>
@@ -73,21 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Format format(data + 1, size - 1);
 
-    const auto decoded = pelvor::formatter::decodeFormat<256>(format);
     const pelvor::testing::FormatRules rules(format);
-    if (decoded.full || rules.tooDeep()) {
+    if (rules.tooDeep()) {
         return 0;
     }
-    const bool flawless = decoded.firstFlaw() == pelvor::formatter::FormatFlaw::none;
-    if (flawless != rules.wellFormed()) {
-        mismatch(format, flawless ? "a rule broken without a flaw" : "a flaw without a broken rule",
-                 {}, {});
+    const bool sound =
+        pelvor::formatter::checkFormat(format) == pelvor::formatter::FormatCheck::sound;
+    if (sound != rules.wellFormed()) {
+        mismatch(format,
+                 sound ? "a rule broken in a sound format" : "a refusal without a broken rule", {},
+                 {});
     }
-    if (pelvor::formatter::formatFlaw(decoded) != pelvor::formatter::FormatFlaw::none) {
+    if (!sound) {
         return 0;
     }
     std::vector<pelvor::formatter::WalkStep> walk(items.size());
-    pelvor::formatter::walkSteps(decoded.format(), walk);
+    pelvor::formatter::walkSteps(format, walk);
     Records walked;
     pelvor::formatter::formatRecords(walk, items, walked);
     const std::vector<std::string> expected = rules.records(items);

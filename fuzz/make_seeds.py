@@ -153,7 +153,7 @@ FIELDS = {
 
 
 # A statement's item count, then its byte code: the program's six formats with their own items
-# and with enough to revert, and byte codes the decoder finds a flaw in.
+# and with enough to revert, and byte codes the check refuses.
 def walk_seed(items, code):
     return bytes([items]) + bytes(code)
 

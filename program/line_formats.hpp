@@ -1,9 +1,8 @@
 #pragma once
-// The six formats of the program's line layouts, byte for byte, each also decoded and checked
-// when the program is compiled. They are the program's own statements: the formatter walks any
-// format, and these are the ones the table is written with. Defined in the header, so that
-// whatever walks them (the line layouts, their tests, the benchmark) needs nothing linked beyond
-// the formatter.
+// The six formats of the program's line layouts, byte for byte, each checked when the program is
+// compiled, as is the walk of each statement that uses one (write_line.cpp). Defined in the
+// header, so that whatever walks them (the line layouts, their tests, the benchmark) needs nothing
+// linked beyond the formatter.
 
 #include <array>
 #include <cstdint>
@@ -32,20 +31,20 @@ inline constexpr std::array<std::uint8_t, 8> errorLine{0x46, 0x0F, 0x8A, 0x0C,
 
 } // namespace bytes
 
-using formatter::ConstantFormat;
 using formatter::constantFormat;
+using formatter::Format;
 
 // (A3, 6(4X, A5, 4X))
-inline constexpr ConstantFormat headingScreen = constantFormat<bytes::headingScreen>();
+inline constexpr Format headingScreen = constantFormat<bytes::headingScreen>();
 // (A3, 6(A9, 4X))
-inline constexpr ConstantFormat headingFile = constantFormat<bytes::headingFile>();
+inline constexpr Format headingFile = constantFormat<bytes::headingFile>();
 // (I3, 2X, 4(F12.8))
-inline constexpr ConstantFormat startRow = constantFormat<bytes::startRow>();
+inline constexpr Format startRow = constantFormat<bytes::startRow>();
 // (I3, 2X, 4(F12.8), 2(E13.5))
-inline constexpr ConstantFormat iterationRow = constantFormat<bytes::iterationRow>();
+inline constexpr Format iterationRow = constantFormat<bytes::iterationRow>();
 // (A3, I1, A2, F11.8)
-inline constexpr ConstantFormat solutionLine = constantFormat<bytes::solutionLine>();
+inline constexpr Format solutionLine = constantFormat<bytes::solutionLine>();
 // (A15, E12.6)
-inline constexpr ConstantFormat errorLine = constantFormat<bytes::errorLine>();
+inline constexpr Format errorLine = constantFormat<bytes::errorLine>();
 
 } // namespace pelvor::program::formats

@@ -1,7 +1,8 @@
 # A constant format that cannot be walked soundly does not compile. Each case compiles one format
-# of malformed_formats/constant_format_case.cpp, in a target left out of the build; its test
-# builds that target and expects the static assertion of the flaw, in GCC's words or Clang's, so
-# that an error of another kind does not pass. The well-formed case is the control: it must build.
+# and a statement's walk of it (malformed_formats/constant_format_case.cpp), in a target left out
+# of the build; its test builds that target and expects the static assertion that says what is
+# wrong, in GCC's words or Clang's, so that an error of another kind does not pass. The sound case
+# is the control: it must build.
 
 function(pelvor_format_check name expected)
     set(target format_check_${name})
@@ -25,9 +26,9 @@ endfunction()
 
 # (case, the message expected; none for a format that must compile)
 pelvor_format_check(well_formed "")
-pelvor_format_check(nested_too_deep "groups nested deeper than a walk holds open")
-pelvor_format_check(undecodable "its byte code does not decode as it is walked")
-pelvor_format_check(unknown_descriptor "a code that is no descriptor")
-pelvor_format_check(unbalanced_groups "a \\) with no group open, or a group open at the end")
-pelvor_format_check(reversion_without_data "no data descriptor from the reversion point")
-pelvor_format_check(record_too_long "a record longer than the record buffer holds")
+pelvor_format_check(nested_too_deep "a malformed byte code")
+pelvor_format_check(undecodable "a malformed byte code")
+pelvor_format_check(unknown_descriptor "a malformed byte code")
+pelvor_format_check(unbalanced_groups "a malformed byte code")
+pelvor_format_check(reversion_without_data "no data descriptor from the reversion point to the end")
+pelvor_format_check(record_too_long "a record of the statement longer than the record holds")

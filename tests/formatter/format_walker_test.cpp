@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,9 +51,8 @@ TEST(FormatWalker, Parameters) {
     });
 }
 
-// What breaks a rule of the reading breaks it for the decoder too: such a format has a flaw and
-// is never walked.
-TEST(FormatWalker, MalformedFormatsAreFlawsOfTheDecoding) {
+// What breaks a rule of the reading fails the check too: such a format is never walked.
+TEST(FormatWalker, MalformedFormatsFailTheCheck) {
     auto nested = [](int groups) {
         Bytes bytes;
         for (int k = 0; k < groups; ++k) {
@@ -80,11 +82,11 @@ TEST(FormatWalker, MalformedFormatsAreFlawsOfTheDecoding) {
     };
     for (const auto& [what, bytes] : malformed) {
         EXPECT_FALSE(testing::FormatRules(bytes).wellFormed()) << what;
-        EXPECT_NE(decodeFormat<64>(bytes).firstFlaw(), FormatFlaw::none) << what;
+        EXPECT_NE(checkFormat(bytes), FormatCheck::sound) << what;
     }
     // Sixteen open groups fit; a seventeenth does not.
-    EXPECT_EQ(walk(nested(16), 1), "A1 |1X");
-    EXPECT_EQ(decodeFormat<64>(nested(17)).firstFlaw(), FormatFlaw::nestedTooDeep);
+    EXPECT_EQ(walk(nested(16), 2), "A1 / A1");
+    EXPECT_EQ(checkFormat(nested(17)), FormatCheck::malformed);
     EXPECT_TRUE(testing::FormatRules(nested(17)).tooDeep());
 }
 
@@ -118,8 +120,8 @@ TEST(FormatWalker, EmptyPassesOweTheirBlanksWithoutBeingWalked) {
 
 // A well-formed format of random descriptors and groups: data descriptors with and without
 // repeat counts and parameters, X, groups nested up to `depth` (some around a single data
-// descriptor, which the decoding turns into a repeat), and the end, whose reversion point is the
-// last outermost group, the first byte or, now and then, any descriptor at all.
+// descriptor), and the end, whose reversion point is the last outermost group, the first byte
+// or, now and then, any descriptor at all.
 class FormatMaker {
 public:
     explicit FormatMaker(std::uint32_t seed) : random_(seed) {}
@@ -212,63 +214,66 @@ private:
     std::size_t lastOuterGroup_ = 0;
 };
 
-// Decoding, turning groups around one data descriptor into repeats and stretches from reversion
-// points into their own, changes nothing a walk does: every format the decoder finds no flaw in
-// walks as the rules read from its bytes say, whatever the number of items, and every format it
-// finds a flaw in breaks a rule of the reading.
-TEST(FormatWalker, DecodedFormatsWalkAsTheRulesSay) {
+// Every format the check finds sound walks as the rules read from its bytes say, whatever the
+// number of items, and every format it refuses breaks a rule of the reading.
+TEST(FormatWalker, SoundFormatsWalkAsTheRulesSay) {
     FormatMaker maker(31);
-    int flawless = 0;
+    int sound = 0;
     for (int round = 0; round < 3000; ++round) {
         const Bytes bytes = maker.make();
-        const auto decoded = decodeFormat<64>(bytes);
         const testing::FormatRules rules(bytes);
-        ASSERT_EQ(rules.wellFormed(), decoded.firstFlaw() == FormatFlaw::none) << "round " << round;
+        ASSERT_EQ(rules.wellFormed(), checkFormat(bytes) == FormatCheck::sound)
+            << "round " << round;
         if (!rules.wellFormed()) {
             continue;
         }
-        ++flawless;
+        ++sound;
         for (int items = 0; items <= 24; items += 1 + round % 3) {
-            ASSERT_EQ(walkWith(decoded.format(), items), walkByRules(bytes, items))
+            ASSERT_EQ(walkWith(bytes, items), walkByRules(bytes, items))
                 << "round " << round << ", " << items << " items";
         }
     }
-    EXPECT_GT(flawless, 2000);
+    EXPECT_GT(sound, 2000);
 }
 
-// A format the check finds no flaw in (constant_format.hpp) serves every item, and the first
-// record it completes is as long as the check says its longest record is: every field takes
-// exactly its width, whatever the item.
-TEST(FormatWalker, FormatsWithoutFlawsServeEveryItemInRecordsOfTheirLongestLength) {
+// The longest record a walk's steps make (constant_format.hpp), which a constant format's
+// statement is held to, is the longest record the statement gives: every field takes exactly its
+// width, whatever the item.
+TEST(FormatWalker, TheLongestRecordOfAWalkIsTheStatementsLongest) {
     FormatMaker maker(47);
     const std::vector<OutputItem> items(120, OutputItem::ofInteger(-7));
     int sound = 0;
-    int completed = 0;
     for (int round = 0; round < 3000; ++round) {
         const Bytes bytes = maker.make();
-        const auto decoded = decodeFormat<64>(bytes);
-        if (formatFlaw(decoded) != FormatFlaw::none) {
+        if (checkFormat(bytes) != FormatCheck::sound) {
             continue;
         }
         ++sound;
-        const std::vector<std::string> records = testing::recordsOf(decoded.format(), items);
-        const std::uint64_t longest = longestRecord(decoded.format());
-        for (const std::string& r : records) {
-            ASSERT_LE(r.size(), longest) << "round " << round;
-        }
-        if (records.size() >= 2) {
-            ++completed;
-            ASSERT_EQ(records[0].size(), longest) << "round " << round;
+        for (const std::size_t n : {std::size_t{1}, std::size_t{7}, items.size()}) {
+            const std::span<const OutputItem> some(items.data(), n);
+            std::vector<WalkStep> walk(n);
+            walkSteps(bytes, walk);
+            const std::vector<std::string> records = testing::recordsOf(bytes, some);
+            std::size_t longest = 0;
+            for (const std::string& r : records) {
+                longest = std::max(longest, r.size());
+            }
+            // A longer one is refused for a constant format; at run time its fields past the
+            // capacity are not placed.
+            if (longestRecord(walk) <= Record::capacity) {
+                ASSERT_EQ(longest, longestRecord(walk)) << "round " << round << ", " << n;
+            } else {
+                ASSERT_LE(longest, Record::capacity) << "round " << round << ", " << n;
+            }
         }
     }
     EXPECT_GT(sound, 2000);
-    EXPECT_GT(completed, 2000);
 }
 
-// Arbitrary bytes as a format: the decoder finds a flaw exactly where the reading breaks a rule
-// (nesting apart, which the two count each their own way), and a format without one gives the
-// rules' walk and at most one record per item plus one, each within the record's capacity.
-TEST(FormatWalker, ArbitraryBytesAreFlawedOrWalkAsTheRulesSay) {
+// Arbitrary bytes as a format: the check refuses exactly what breaks a rule of the reading
+// (nesting apart, which the rules do not refuse), and a sound format gives the rules' walk and
+// records, at most one record per item plus one, each within the record's capacity.
+TEST(FormatWalker, ArbitraryBytesAreRefusedOrWalkAsTheRulesSay) {
     std::mt19937 random(20240611);
     // Mostly the codes that mean something, so the walks get deep.
     const std::vector<std::uint8_t> codeBytes{0x46, 0x48, 0x8B, 0x8A, 0xCA, 0x5D, 0x2E, 0x1A,
@@ -293,20 +298,20 @@ TEST(FormatWalker, ArbitraryBytesAreFlawedOrWalkAsTheRulesSay) {
         for (auto& item : items) {
             item = pool[random() % pool.size()];
         }
-        const auto decoded = decodeFormat<256>(bytes);
         const testing::FormatRules rules(bytes);
-        if (rules.tooDeep() || decoded.full) {
+        if (rules.tooDeep()) {
             continue;
         }
-        ASSERT_EQ(rules.wellFormed(), decoded.firstFlaw() == FormatFlaw::none) << "round " << round;
-        if (formatFlaw(decoded) != FormatFlaw::none) {
+        const bool sound = checkFormat(bytes) == FormatCheck::sound;
+        ASSERT_EQ(rules.wellFormed(), sound) << "round " << round;
+        if (!sound) {
             continue;
         }
         ++walked;
-        ASSERT_EQ(walkWith(decoded.format(), static_cast<int>(items.size())),
+        ASSERT_EQ(walkWith(bytes, static_cast<int>(items.size())),
                   walkByRules(bytes, static_cast<int>(items.size())))
             << "round " << round;
-        const std::vector<std::string> records = testing::recordsOf(decoded.format(), items);
+        const std::vector<std::string> records = testing::recordsOf(bytes, items);
         ASSERT_EQ(records, testing::FormatRules(bytes).records(items)) << "round " << round;
         ASSERT_GE(records.size(), 1u);
         ASSERT_LE(records.size(), items.size() + 1);

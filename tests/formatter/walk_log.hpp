@@ -17,9 +17,7 @@
 
 namespace pelvor::testing {
 
-using formatter::ConstantFormat;
 using formatter::DataEdit;
-using formatter::DecodedFormat;
 using formatter::Format;
 using formatter::FormatWalker;
 using formatter::Record;
@@ -43,8 +41,8 @@ inline std::string describe(const DataEdit& e) {
 }
 
 // A walk for `items` items logged as what the record is asked to take: each data descriptor, the
-// blanks owed in front of it ("2X"), each record completed on reversion ("/"), and after the
-// last item the blanks still owed ("|4X").
+// blanks owed in front of it ("2X") and each record completed on reversion ("/"). Blanks still
+// owed after the last item never reach the record, and the log leaves them out.
 class WalkLog {
 public:
     void field(const DataEdit& edit) {
@@ -55,12 +53,7 @@ public:
         record_.setPendingBlanks(0); // the field takes the owed blanks
     }
     void completed() { put("/"); }
-    std::string finished() {
-        if (record_.pendingBlanks() > 0) {
-            put("|" + std::to_string(record_.pendingBlanks()) + "X");
-        }
-        return log_;
-    }
+    std::string finished() const { return log_; }
     Record& record() { return record_; }
 
 private:
@@ -75,8 +68,8 @@ private:
     std::string log_;
 };
 
-// The formatter's walk of a decoding the check finds no flaw in, step by step.
-inline std::string walkWith(DecodedFormat format, int items) {
+// The formatter's walk of a format the check finds sound, step by step.
+inline std::string walkWith(Format format, int items) {
     WalkLog log;
     FormatWalker walker(format);
     for (int k = 0; k < items; ++k) {
@@ -88,12 +81,11 @@ inline std::string walkWith(DecodedFormat format, int items) {
         log.record().owe(step.blanks);
         log.field(step.edit);
     }
-    log.record().owe(walker.owedAtTheEnd());
     return log.finished();
 }
 
-// The statement of a decoding for these items, its walk made as a constant format's is.
-inline std::vector<std::string> recordsOf(DecodedFormat format,
+// The statement of a sound format for these items, its walk made as a constant format's is.
+inline std::vector<std::string> recordsOf(Format format,
                                           std::span<const formatter::OutputItem> items) {
     std::vector<formatter::WalkStep> walk(items.size());
     formatter::walkSteps(format, walk);
@@ -124,18 +116,17 @@ inline std::string walkByRules(Format bytes, int items) {
     return log.finished();
 }
 
-// The formatter's walk of a byte code without flaws, decoded as a constant format is; it must
-// log what the rules give.
+// The formatter's walk of a byte code the check finds sound, as a constant format's; it must log
+// what the rules give.
 inline std::string walk(const Bytes& bytes, int items) {
-    const auto decoded = formatter::decodeFormat<256>(bytes);
-    EXPECT_EQ(decoded.firstFlaw(), formatter::FormatFlaw::none);
-    const std::string log = walkWith(decoded.format(), items);
+    EXPECT_EQ(formatter::checkFormat(bytes), formatter::FormatCheck::sound);
+    const std::string log = walkWith(bytes, items);
     EXPECT_EQ(log, walkByRules(bytes, items)) << "the walker and the rules part";
     return log;
 }
 
-inline Bytes bytesOf(const ConstantFormat& f) {
-    return Bytes(f.bytes.begin(), f.bytes.end());
+inline Bytes bytesOf(Format f) {
+    return Bytes(f.begin(), f.end());
 }
 
 struct Walk {

@@ -1,5 +1,5 @@
-// The program's six formats, as the formatter decodes, checks, walks and renders them: the
-// records of the table, byte for byte, from the formats the line layouts use.
+// The program's six formats, as the formatter checks, walks and renders them: the records of the
+// table, byte for byte, from the formats the line layouts use.
 
 #include "program/line_formats.hpp"
 
@@ -11,10 +11,8 @@
 #include <vector>
 
 #include "formatter/constant_format.hpp"
-#include "formatter/decoded_format.hpp"
 #include "formatter/format_records.hpp"
 #include "formatter/record.hpp"
-#include "tests/formatter/describe_format.hpp"
 #include "tests/formatter/records.hpp"
 #include "tests/formatter/walk_log.hpp"
 
@@ -24,7 +22,6 @@ namespace {
 using namespace formatter;
 using testing::Bytes;
 using testing::bytesOf;
-using testing::describe;
 using testing::expectWalks;
 using testing::integer;
 using testing::real;
@@ -34,20 +31,13 @@ using testing::walk;
 using testing::walkByRules;
 using testing::walkWith;
 
-// A constant format through its decoded descriptors, which must give what the rules read from
-// its bytes give.
-std::vector<std::string> render(const ConstantFormat& format,
-                                const std::vector<OutputItem>& items) {
-    const std::vector<std::string> records = testing::recordsOf(format.decoded, items);
-    EXPECT_EQ(records, testing::FormatRules(format.bytes).records(items));
+// A statement of a format the check finds sound, which must give what the rules read from its
+// bytes give.
+std::vector<std::string> render(Format format, const std::vector<OutputItem>& items) {
+    EXPECT_EQ(checkFormat(format), FormatCheck::sound);
+    const std::vector<std::string> records = testing::recordsOf(format, items);
+    EXPECT_EQ(records, testing::FormatRules(format).records(items));
     return records;
-}
-
-// Other bytes, decoded and checked as a constant format is.
-std::vector<std::string> render(const Bytes& bytes, const std::vector<OutputItem>& items) {
-    const auto decoded = decodeFormat<64>(bytes);
-    EXPECT_EQ(formatFlaw(decoded), FormatFlaw::none);
-    return render(ConstantFormat{bytes, decoded.format()}, items);
 }
 
 const std::vector<OutputItem> headings{text("k"),  text("x1"),    text("x2"),   text("x3"),
@@ -55,47 +45,32 @@ const std::vector<OutputItem> headings{text("k"),  text("x1"),    text("x2"),   
 
 struct Row {
     const char* what;
-    ConstantFormat format;
+    Format format;
     std::vector<OutputItem> items;
     const char* record;
     std::size_t length;
 };
 
-// The longest record of each of the program's formats is the record it gives with all its items
-// (format_records_test.cpp): the count is exact, trailing blanks left out.
-TEST(ConstantFormat, ProgramFormatsHaveNoFlawAndTheirRecordsTheirLength) {
-    const std::vector<std::pair<const ConstantFormat*, std::uint64_t>> table{
-        {&formats::headingScreen, 77}, {&formats::headingFile, 77},  {&formats::startRow, 53},
-        {&formats::iterationRow, 79},  {&formats::solutionLine, 17}, {&formats::errorLine, 27},
-    };
-    for (const auto& [format, longest] : table) {
-        EXPECT_EQ(longestRecord(format->decoded), longest);
-        EXPECT_EQ(formatFlaw(decodeFormat<32>(format->bytes)), FormatFlaw::none);
+// The longest record of each of the program's statements, counted on the walk it follows, is the
+// record it gives (the rows below): the count is exact, trailing blanks left out.
+TEST(ConstantFormat, ProgramStatementsAreSoundAndTheirRecordsTheirLength) {
+    for (const Format format : {formats::headingScreen, formats::headingFile, formats::startRow,
+                                formats::iterationRow, formats::solutionLine, formats::errorLine}) {
+        EXPECT_EQ(checkFormat(format), FormatCheck::sound);
     }
-}
-
-// A group around one data descriptor is that descriptor repeated; the end's reversion point is
-// the index of the descriptor it names.
-TEST(DecodedFormat, ProgramFormats) {
-    const std::vector<std::pair<const ConstantFormat*, const char*>> table{
-        {&formats::headingScreen, "A3 6( 4X A5 4X ) end>1"},
-        {&formats::headingFile, "A3 6( A9 4X ) end>1"},
-        {&formats::startRow, "I3.1 2X 4*F12.8 end>2"},
-        {&formats::iterationRow, "I3.1 2X 4*F12.8 2*E13.5E2 end>3"},
-        {&formats::solutionLine, "A3 I1.1 A2 F11.8 end>0"},
-        {&formats::errorLine, "A15 E12.6E2 end>0"},
-    };
-    for (const auto& [format, decoded] : table) {
-        EXPECT_EQ(describe(format->decoded), decoded);
-    }
+    EXPECT_EQ(longestRecord(constantWalk<formats::headingScreen, 7>), 77u);
+    EXPECT_EQ(longestRecord(constantWalk<formats::headingFile, 7>), 77u);
+    EXPECT_EQ(longestRecord(constantWalk<formats::startRow, 5>), 53u);
+    EXPECT_EQ(longestRecord(constantWalk<formats::iterationRow, 7>), 79u);
+    EXPECT_EQ(longestRecord(constantWalk<formats::solutionLine, 4>), 17u);
+    EXPECT_EQ(longestRecord(constantWalk<formats::errorLine, 2>), 27u);
 }
 
 TEST(FormatWalker, ProgramFormats) {
     expectWalks({
         {"heading-screen", bytesOf(formats::headingScreen), 7,
-         "A3 4X A5 8X A5 8X A5 8X A5 8X A5 8X A5 |4X"},
-        {"heading-file", bytesOf(formats::headingFile), 7,
-         "A3 A9 4X A9 4X A9 4X A9 4X A9 4X A9 |4X"},
+         "A3 4X A5 8X A5 8X A5 8X A5 8X A5 8X A5"},
+        {"heading-file", bytesOf(formats::headingFile), 7, "A3 A9 4X A9 4X A9 4X A9 4X A9 4X A9"},
         {"start-row", bytesOf(formats::startRow), 5, "I3.1 2X F12.8 F12.8 F12.8 F12.8"},
         {"iteration-row", bytesOf(formats::iterationRow), 7,
          "I3.1 2X F12.8 F12.8 F12.8 F12.8 E13.5E2 E13.5E2"},
@@ -104,15 +79,14 @@ TEST(FormatWalker, ProgramFormats) {
     });
 }
 
-// The program's formats as the program walks them, decoded when it was compiled: the walk the
-// rules read from their bytes give, for any number of items, reversion included.
-TEST(FormatWalker, ProgramFormatsDecodedWalkAsTheRulesSay) {
-    for (const ConstantFormat* f :
-         {&formats::headingScreen, &formats::headingFile, &formats::startRow,
-          &formats::iterationRow, &formats::solutionLine, &formats::errorLine}) {
+// The program's formats as the walker reads them: the walk the rules read from their bytes give,
+// for any number of items, reversion included.
+TEST(FormatWalker, ProgramFormatsWalkAsTheRulesSay) {
+    for (const Format f : {formats::headingScreen, formats::headingFile, formats::startRow,
+                           formats::iterationRow, formats::solutionLine, formats::errorLine}) {
         for (int items = 0; items <= 20; ++items) {
-            EXPECT_EQ(walkWith(f->decoded, items), walkByRules(f->bytes, items))
-                << walk(bytesOf(*f), 7) << ", " << items << " items";
+            EXPECT_EQ(walkWith(f, items), walkByRules(f, items))
+                << walk(bytesOf(f), 7) << ", " << items << " items";
         }
     }
 }
@@ -120,10 +94,10 @@ TEST(FormatWalker, ProgramFormatsDecodedWalkAsTheRulesSay) {
 // The walks the program's statements follow are made when the program is compiled: they are the
 // walker's steps for the statement's items, and the statements give the records of a walk made
 // at run time.
-template <const ConstantFormat& format, std::size_t n>
+template <const Format& format, std::size_t n>
 void expectCompiledWalk(const std::array<OutputItem, n>& items) {
     std::vector<WalkStep> walk(n);
-    walkSteps(format.decoded, walk);
+    walkSteps(format, walk);
     for (std::size_t k = 0; k < n; ++k) {
         const WalkStep& compiled = constantWalk<format, n>[k];
         EXPECT_EQ(compiled.edit.code, walk[k].edit.code) << k;
@@ -135,7 +109,7 @@ void expectCompiledWalk(const std::array<OutputItem, n>& items) {
     }
     Records sink;
     formatRecords<format>(items, sink);
-    EXPECT_EQ(sink.records, testing::recordsOf(format.decoded, items));
+    EXPECT_EQ(sink.records, testing::recordsOf(format, items));
 }
 
 TEST(ProgramFormats, StatementsFollowTheWalkMadeWhenCompiled) {
@@ -213,12 +187,9 @@ TEST(ProgramFormats, Rows) {
 // or to the first byte when the format has no group.
 TEST(ProgramFormats, EndsPointAtTheirReversionPoints) {
     const std::vector<std::pair<const char*, Format>> all{
-        {"heading-screen", formats::headingScreen.bytes},
-        {"heading-file", formats::headingFile.bytes},
-        {"start-row", formats::startRow.bytes},
-        {"iteration-row", formats::iterationRow.bytes},
-        {"solution-line", formats::solutionLine.bytes},
-        {"error-line", formats::errorLine.bytes},
+        {"heading-screen", formats::headingScreen}, {"heading-file", formats::headingFile},
+        {"start-row", formats::startRow},           {"iteration-row", formats::iterationRow},
+        {"solution-line", formats::solutionLine},   {"error-line", formats::errorLine},
     };
     for (const auto& [name, f] : all) {
         ASSERT_GE(f.size(), 3u) << name;
@@ -263,15 +234,11 @@ TEST(FormatWalker, GroupsAndReversion) {
         {"without a group, to the first byte; owed blanks dropped",
          {0x48, 1, 0x5D, 2, 0x1E, 5, 0},
          3,
-         "I1.1 / I1.1 / I1.1 |2X"},
-        {"finishing stops at the next data descriptor",
+         "I1.1 / I1.1 / I1.1"},
+        {"blanks owed at the end are dropped at reversion",
          {0x46, 1, 0x5D, 3, 0x46, 1, 0x5D, 2, 0x1E, 9, 0},
-         1,
-         "A1 |3X"},
-        {"finishing stops at the end",
-         {0x46, 1, 0x5D, 3, 0x46, 1, 0x5D, 2, 0x1E, 9, 0},
-         2,
-         "A1 3X A1 |2X"},
+         3,
+         "A1 3X A1 / A1"},
         {"finishing inside a repeat", {0x66, 3, 1, 0x5D, 2, 0x1E, 6, 0}, 2, "A1 A1"},
     });
 }

@@ -1,6 +1,6 @@
-// One constant format, chosen when compiled by the definition FORMAT_CASE_<name>. The format
-// checks (format_checks.cmake) build every case: the well-formed one must compile, each other
-// must fail with the message of its flaw.
+// One constant format and the walk of a statement of it, chosen when compiled by the definition
+// FORMAT_CASE_<name>. The format checks (format_checks.cmake) build every case: the sound one
+// must compile, each other must fail with the message that says what is wrong.
 
 #include <array>
 #include <cstddef>
@@ -11,9 +11,10 @@
 namespace {
 
 #if defined(FORMAT_CASE_well_formed)
-// (I3, 2X, 4(F12.8)), the start row's format.
+// (I3, 2X, 4(F12.8)), the start row's format, with two rows' items.
 constexpr std::array<std::uint8_t, 13> bytes{0x48, 0x03, 0x5D, 0x02, 0x2E, 0x04, 0x8B,
                                              0x0C, 0x08, 0x1A, 0x1E, 0x07, 0x00};
+constexpr std::size_t items = 10;
 #elif defined(FORMAT_CASE_nested_too_deep)
 // (1(1(...1(A1, A1)...))), seventeen groups deep.
 constexpr std::size_t depth = 17;
@@ -49,13 +50,19 @@ constexpr std::array<std::uint8_t, 10> bytes{0x48, 0x03, 0x2E, 0x04, 0x8B,
 constexpr std::array<std::uint8_t, 10> bytes{0x46, 0x01, 0x2E, 0x02, 0x5D,
                                              0x01, 0x1A, 0x1E, 0x06, 0x00};
 #elif defined(FORMAT_CASE_record_too_long)
-// (13E80.5): a record of 1040 characters.
+// (13E80.5) with its 13 items: a record of 1040 characters.
 constexpr std::array<std::uint8_t, 7> bytes{0xAA, 0x0D, 0x50, 0x05, 0x1E, 0x05, 0x00};
+constexpr std::size_t items = 13;
 #else
 #error "no FORMAT_CASE_<name> defined"
 #endif
 
+#if !defined(FORMAT_CASE_well_formed) && !defined(FORMAT_CASE_record_too_long)
+constexpr std::size_t items = 1;
+#endif
+
+constexpr pelvor::formatter::Format format = pelvor::formatter::constantFormat<bytes>();
+
 } // namespace
 
-[[maybe_unused]] constinit const pelvor::formatter::ConstantFormat format =
-    pelvor::formatter::constantFormat<bytes>();
+[[maybe_unused]] constinit const auto& walk = pelvor::formatter::constantWalk<format, items>;
