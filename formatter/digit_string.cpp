@@ -1,35 +1,70 @@
 #include "formatter/digit_string.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
-#include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 #include "formatter/double_parts.hpp"
+#include "formatter/integer_digits.hpp"
 
 namespace pelvor::formatter {
 
 namespace {
 
-// The exact expansion of a double has at most 767 significant digits: precision 766 in
-// scientific form, which with the first digit, the point and "e-324" fits this buffer.
-constexpr int maxExactPrecision = 766;
-using ScientificText = std::array<char, 800>;
+// A non-negative integer of 32-bit words, the lowest first, with room for the largest integer a
+// double's exact value is made of: m * 5^1074 for the least subnormal's place, below 2^2548.
+class WideInteger {
+public:
+    explicit WideInteger(std::uint64_t value)
+        : words_{static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(value >> 32)},
+          size_(value >> 32 != 0 ? 2 : 1) {}
 
-// The precision at which the scientific form of a finite, non-zero magnitude is exact. The value
-// is m * 2^q, below 2^(q + bits of m), so its decimal exponent x is at most that power's; and it
-// is N * 10^-k with N an integer (k > 0: N = m * 5^k once the trailing zero bits of m are taken
-// into q), so it has at most x + k + 1 significant digits. At that precision the conversion
-// rounds nothing: its digits are the exact expansion, zeros after its last digit.
-int exactPrecision(double magnitude) {
-    const DoubleParts parts = doubleParts(magnitude);
-    const int k = std::max(-(parts.exponent + std::countr_zero(parts.significand)), 0);
-    const int x = decimalExponentOf(parts.exponent + std::bit_width(parts.significand));
-    return std::clamp(x + k, DigitString::maxDigits, maxExactPrecision);
-}
+    bool zero() const { return size_ == 1 && words_[0] == 0; }
+
+    // Multiplies by base^power, in factors of up to `most` powers, each below 2^32.
+    void multiply(std::uint32_t base, int power, int most) {
+        for (; power > 0; power -= most) {
+            std::uint32_t factor = 1;
+            for (int k = 0; k < std::min(power, most); ++k) {
+                factor *= base;
+            }
+            std::uint64_t carry = 0;
+            for (std::size_t k = 0; k < size_; ++k) {
+                carry += std::uint64_t{words_[k]} * factor;
+                words_[k] = static_cast<std::uint32_t>(carry);
+                carry >>= 32;
+            }
+            if (carry != 0) {
+                words_[size_++] = static_cast<std::uint32_t>(carry);
+            }
+        }
+    }
+
+    // Divides by divisor and returns the remainder.
+    std::uint32_t divide(std::uint32_t divisor) {
+        std::uint64_t rest = 0;
+        for (std::size_t k = size_; k-- > 0;) {
+            rest = rest << 32 | words_[k];
+            words_[k] = static_cast<std::uint32_t>(rest / divisor);
+            rest %= divisor;
+        }
+        size_ -= size_ > 1 && words_[size_ - 1] == 0 ? 1 : 0;
+        return static_cast<std::uint32_t>(rest);
+    }
+
+private:
+    std::array<std::uint32_t, 80> words_;
+    std::size_t size_;
+};
 
 } // namespace
 
+// The value m * 2^q is an integer N times 10^-k: N = m * 2^q and k = 0 for q >= 0, N = m * 5^-q
+// and k = -q below. N's decimal digits come nine at a time, the lowest first, as remainders of a
+// division by 10^9; its first 16 are the string, and p is N's digit count less k.
 DigitString digitString(double value) {
     DigitString r;
     if (value == 0.0) {
@@ -38,18 +73,29 @@ DigitString digitString(double value) {
         return r;
     }
     r.negative = std::signbit(value);
-    const double magnitude = std::fabs(value);
-    // "d.ddd...e+x": the first digit, the point, the other digits, the exponent x.
-    ScientificText text;
-    const auto result = std::to_chars(text.data(), text.data() + text.size(), magnitude,
-                                      std::chars_format::scientific, exactPrecision(magnitude));
-    const char* const e = std::find(text.data(), result.ptr, 'e');
-    int x = 0;
-    std::from_chars(e + 2, result.ptr, x);
-    r.exponent = (e[1] == '-' ? -x : x) + 1;
-    r.digits[0] = text[0];
-    std::copy_n(text.data() + 2, DigitString::maxDigits - 1, r.digits.begin() + 1);
-    r.count = DigitString::maxDigits;
+    const DoubleParts v = doubleParts(std::fabs(value));
+    const int zeros = std::countr_zero(v.significand);
+    const int q = v.exponent + zeros;
+    WideInteger n(v.significand >> zeros);
+    n.multiply(2, q, 31);
+    n.multiply(5, -q, 13);
+    std::array<std::uint32_t, 86> chunks;
+    std::size_t count = 0;
+    while (!n.zero()) {
+        chunks[count++] = n.divide(1'000'000'000);
+    }
+    // The first chunk's own digits, then as many whole chunks as reach 16 digits.
+    std::array<char, 9 * 3> text;
+    const int first = digitCount(chunks[count - 1]);
+    int written = first;
+    digitsBackwards(chunks[count - 1], first, text.data() + first);
+    for (std::size_t c = count - 1; c-- > 0 && written < DigitString::maxDigits;) {
+        written += 9;
+        digitsBackwards(chunks[c], 9, text.data() + written);
+    }
+    r.exponent = 9 * static_cast<int>(count - 1) + first - std::max(-q, 0);
+    r.count = std::min(written, DigitString::maxDigits);
+    std::copy_n(text.data(), r.count, r.digits.begin());
     while (r.digits[static_cast<std::size_t>(r.count - 1)] == '0') {
         --r.count;
     }

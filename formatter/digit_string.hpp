@@ -7,10 +7,9 @@
 //   0.75          -> "75",               p = 0
 //   0.3           -> "2999999999999999", p = 0   (0.299999999999999988897...)
 //   1234.5        -> "12345",            p = 4
-// Zero, of either sign, is the single digit 0 with p = 0 and no sign. The digits come from one
-// route: the standard conversion at the precision at which it is exact, cut after 16. It is the
-// exact source beside the fast one (scaled_integer.hpp), which every value the program prints
-// takes.
+// Zero, of either sign, is the single digit 0 with p = 0 and no sign. The digits are the exact
+// source, made by integer arithmetic on the double's binary value, for any finite value; the fast
+// source (scaled_integer.hpp) serves every value the program prints.
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,6 +18,37 @@ namespace {
 
 std::string digitsOf(const DigitString& r) {
     return std::string(r.digits.data(), static_cast<std::size_t>(r.count));
+}
+
+// The oracle: the standard conversion in scientific form at a precision at which it rounds
+// nothing (767 significant digits hold the exact expansion of any double), cut after 16 digits.
+DigitString standardDigits(double value) {
+    DigitString r;
+    if (value == 0.0) {
+        r.digits[0] = '0';
+        r.count = 1;
+        return r;
+    }
+    r.negative = std::signbit(value);
+    std::array<char, 800> text;
+    const auto end = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
+                                   std::chars_format::scientific, 766)
+                         .ptr;
+    const char* const e = std::find(text.data(), end, 'e');
+    int x = 0;
+    std::from_chars(e + 2, end, x);
+    r.exponent = (e[1] == '-' ? -x : x) + 1;
+    r.digits[0] = text[0];
+    std::copy_n(text.data() + 2, DigitString::maxDigits - 1, r.digits.begin() + 1);
+    r.count = DigitString::maxDigits;
+    while (r.digits[static_cast<std::size_t>(r.count - 1)] == '0') {
+        --r.count;
+    }
+    return r;
+}
+
+std::string shown(const DigitString& r) {
+    return (r.negative ? "-." : ".") + digitsOf(r) + "e" + std::to_string(r.exponent);
 }
 
 struct Expansion {
@@ -48,10 +86,76 @@ TEST(DigitString, SixteenDigitsOfTheExactExpansionCutNotRounded) {
     };
     for (const Expansion& e : table) {
         const DigitString r = digitString(e.value);
+        EXPECT_EQ(shown(standardDigits(e.value)), shown(r)) << e.value;
         EXPECT_EQ(digitsOf(r), e.digits) << e.value;
         EXPECT_EQ(r.exponent, e.exponent) << e.value;
         EXPECT_EQ(r.negative, e.negative) << e.value;
     }
+}
+
+double parsed(const std::string& text) {
+    double value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+// Every binary exponent, normal and subnormal, with significands at the ends of their range and
+// random ones; and in each binade the double nearest a 16-digit decimal (whose expansion runs
+// into zeros or nines after the 16th digit), the one nearest the 17-digit tie between two such
+// decimals, and the neighbours of each on either side. Every other value is taken negative. The
+// integer expansion gives the oracle's digits.
+TEST(DigitString, EveryBinaryExponentAtBesideAndBetweenTiesAsTheStandardConversion) {
+    std::mt19937_64 random(32);
+    std::vector<double> values;
+    for (std::uint64_t biased = 0; biased < 2047; ++biased) {
+        const std::uint64_t fractions[] = {0,
+                                           1,
+                                           2,
+                                           (std::uint64_t{1} << 52) - 1,
+                                           std::uint64_t{1} << 51,
+                                           random(),
+                                           random(),
+                                           random(),
+                                           random(),
+                                           random()};
+        for (const std::uint64_t fraction : fractions) {
+            const double v =
+                std::bit_cast<double>(biased << 52 | (fraction & ((std::uint64_t{1} << 52) - 1)));
+            if (v == 0.0) {
+                continue;
+            }
+            values.push_back(v);
+            if (fraction <= 2) {
+                continue;
+            }
+            std::array<char, 32> text;
+            const auto end = std::to_chars(text.data(), text.data() + text.size(), v,
+                                           std::chars_format::scientific, 15)
+                                 .ptr;
+            const std::string decimal(text.data(), end);
+            const double at = parsed(decimal);
+            const auto e = decimal.find('e');
+            const double between = parsed(decimal.substr(0, e) + "5" + decimal.substr(e));
+            for (const double near : {at, between}) {
+                values.push_back(near);
+                values.push_back(std::nextafter(near, 0.0));
+                values.push_back(std::nextafter(near, std::numeric_limits<double>::infinity()));
+            }
+        }
+    }
+    values.push_back(std::numeric_limits<double>::max());
+    int differences = 0;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        const double v = k % 2 == 0 ? values[k] : -values[k];
+        const std::string expected = shown(standardDigits(v));
+        const std::string got = shown(digitString(v));
+        if (got != expected && ++differences <= 20) {
+            ADD_FAILURE() << v << ": " << got << ", expected " << expected;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(values.size(), 60000u);
+    RecordProperty("values", static_cast<int>(values.size()));
 }
 
 struct Rounding {
