@@ -2,12 +2,14 @@
 
 #include <array>
 #include <span>
+#include <string_view>
 
 #include "formatter/format_records.hpp"
 #include "formatter/list_directed.hpp"
 #include "formatter/record_sink.hpp"
 #include "program/line_formats.hpp"
-#include "report/record_sinks.hpp"
+#include "report/report_file.hpp"
+#include "report/screen.hpp"
 #include "runtime/current_statement.hpp"
 
 namespace pelvor::program {
@@ -15,7 +17,6 @@ namespace pelvor::program {
 namespace {
 
 using formatter::RecordSink;
-using report::Destination;
 using solver::Device;
 using solver::LineKind;
 using solver::LineValues;
@@ -26,6 +27,31 @@ constexpr std::string_view screenTitle = "Tabla de valores para el metodo de New
 constexpr std::string_view fileTitle = "Tabla de valores para el m\xE9todo de Newton modificado";
 
 using namespace formatter::items;
+
+// The devices as the formatter's record sink: each record a statement completes goes straight to
+// the devices it is written to, in their order: to the screen with its carriage control
+// (screen.hpp), into the report file whole with its CR LF, each as its own write statement would
+// put it. A statement to unit 20 lets the report file know before its first record is stored
+// (the first one cuts an existing file); the statement's records are rendered before then and
+// touch nothing else.
+class DeviceSink final : public RecordSink {
+public:
+    explicit DeviceSink(std::span<const Device> devices) : devices_(devices) {}
+
+    void putRecord(std::string_view record) override {
+        for (const Device device : devices_) {
+            if (device == Device::screen) {
+                report::writeScreenRecord(record);
+            } else {
+                report::beginReportStatement();
+                report::storeReportRecord(record);
+            }
+        }
+    }
+
+private:
+    std::span<const Device> devices_;
+};
 
 // The title and the heading are statements of each device's own: the title's text differs, and
 // the heading has a format for each. Every other line kind is one statement, whichever device
@@ -91,34 +117,28 @@ void render(bool screen, LineKind kind, const LineValues& v, RecordSink& sink) {
     }
 }
 
-Destination destination(Device device) {
-    return device == Device::screen ? Destination::screen : Destination::reportFile;
-}
-
-void write(std::span<const Destination> devices, LineKind kind, const LineValues& values) {
+void write(std::span<const Device> devices, LineKind kind, const LineValues& values) {
     runtime::currentStatement = runtime::Statement::write;
     if (!statementPerDevice(kind)) {
-        report::DeviceSink sink(devices);
-        render(devices.front() == Destination::screen, kind, values, sink);
+        DeviceSink sink(devices);
+        render(devices.front() == Device::screen, kind, values, sink);
         return;
     }
     for (std::size_t k = 0; k < devices.size(); ++k) {
-        report::DeviceSink sink(devices.subspan(k, 1));
-        render(devices[k] == Destination::screen, kind, values, sink);
+        DeviceSink sink(devices.subspan(k, 1));
+        render(devices[k] == Device::screen, kind, values, sink);
     }
 }
 
 } // namespace
 
 void writeLine(Device device, LineKind kind, const LineValues& values) {
-    const std::array devices{destination(device)};
+    const std::array devices{device};
     write(devices, kind, values);
 }
 
 void writeBoth(Device first, LineKind kind, const LineValues& values) {
-    const Destination one = destination(first);
-    const std::array devices{one, one == Destination::screen ? Destination::reportFile
-                                                             : Destination::screen};
+    const std::array devices{first, first == Device::screen ? Device::reportFile : Device::screen};
     write(devices, kind, values);
 }
 

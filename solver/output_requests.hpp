@@ -38,10 +38,7 @@ public:
     virtual void writeLine(Device device, LineKind kind, const LineValues& values) = 0;
     // The same line on both devices, first on `first`: the program renders it once where the two
     // take the same statement. A recorder may take it as the two lines it stands for.
-    virtual void writeBoth(Device first, LineKind kind, const LineValues& values) {
-        writeLine(first, kind, values);
-        writeLine(first == Device::screen ? Device::reportFile : Device::screen, kind, values);
-    }
+    virtual void writeBoth(Device first, LineKind kind, const LineValues& values) = 0;
     virtual void closeReportFile() = 0;
     virtual void pauseForUser() = 0;
     // Ends the program in the real wiring; a recorder returns, and the driver returns after it.

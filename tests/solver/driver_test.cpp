@@ -31,6 +31,10 @@ public:
         requests.push_back(name(device, kind));
         lines.push_back({device, kind, values});
     }
+    void writeBoth(Device first, LineKind kind, const LineValues& values) override {
+        writeLine(first, kind, values);
+        writeLine(first == Device::screen ? Device::reportFile : Device::screen, kind, values);
+    }
     void closeReportFile() override { requests.emplace_back("close"); }
     void pauseForUser() override { requests.emplace_back("pause"); }
     void stopProgram() override { requests.emplace_back("stop"); }
