@@ -23,8 +23,8 @@
 # and when a control lies outside 0.98 to 1.02 the table says it is not valid and the script ends
 # with status 3.
 #
-# Needs cmake, a C and C++ compiler, python3, valgrind, strace, gdb and dpkg-buildflags (Debian
-# packages cmake, g++, python3, valgrind, strace, gdb, dpkg-dev).
+# Needs cmake, a C and C++ compiler, python3, valgrind, strace, gdb, dpkg-buildflags, size and nm
+# (Debian packages cmake, g++, python3, valgrind, strace, gdb, dpkg-dev, binutils).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -33,9 +33,9 @@ runs=${RUNS:-3000}
 golden=$root/tests/e2e/golden
 cc=${CC:-cc}
 
-for tool in cmake "$cc" python3 valgrind callgrind_annotate strace gdb dpkg-buildflags; do
+for tool in cmake "$cc" python3 valgrind callgrind_annotate strace gdb dpkg-buildflags size nm; do
     if ! command -v "$tool" >/dev/null; then
-        echo "bench/run.sh needs $tool: apt-get install cmake g++ python3 valgrind strace gdb dpkg-dev" >&2
+        echo "bench/run.sh needs $tool: apt-get install cmake g++ python3 valgrind strace gdb dpkg-dev binutils" >&2
         exit 2
     fi
 done
@@ -233,6 +233,21 @@ reportExpected=$(
 )
 reportExpected=$(paste -sd+ - <<<"$reportExpected" | sed 's/+/ + /g')
 
+# --- Code and imports -------------------------------------------------------------------------
+# The code is size's text (code and read-only data); the imports are the dynamic symbols a
+# program takes from shared libraries.
+code() { size "$1" | awk 'NR == 2 { print $1 }'; }
+imports() { nm -D --undefined-only "$1" | wc -l; }
+codePelvor=$(code "$pelvor")
+codeFloor=$(code "$floorStatic")
+codeReplay=$(code "$replayStatic")
+codePackage=$(code "$pelvorPackage")
+codeFloorDebian=$(code "$floorDebian")
+codeReplayDebian=$(code "$replayDebian")
+importsPackage=$(imports "$pelvorPackage")
+importsFloorDebian=$(imports "$floorDebian")
+importsReplayDebian=$(imports "$replayDebian")
+
 # --- Wall time and peak resident memory ------------------------------------------------------
 # Like against like: the static build with the static floor and replay, the package's program
 # with the floor and the replay built with the package's flags. Each in rounds of a fresh random
@@ -268,6 +283,12 @@ rssReplay=$(field "$timingStatic" "$replayStatic" peak_rss_kib)
 rssPackage=$(field "$timingPackage" "$pelvorPackage" peak_rss_kib)
 rssFloorDebian=$(field "$timingPackage" "$floorDebian" peak_rss_kib)
 rssReplayDebian=$(field "$timingPackage" "$replayDebian" peak_rss_kib)
+pfPelvor=$(field "$timingStatic" "$pelvor" page_faults)
+pfFloor=$(field "$timingStatic" "$floorStatic" page_faults)
+pfReplay=$(field "$timingStatic" "$replayStatic" page_faults)
+pfPackage=$(field "$timingPackage" "$pelvorPackage" page_faults)
+pfFloorDebian=$(field "$timingPackage" "$floorDebian" page_faults)
+pfReplayDebian=$(field "$timingPackage" "$replayDebian" page_faults)
 validity="valid: every A/A control within 0.98 to 1.02"
 if [ "$(valid "$timingStatic")$(valid "$timingPackage")" != yesyes ]; then
     validity="**NOT VALID**: an A/A control lies outside 0.98 to 1.02 (the machine was too busy); the wall times below say nothing"
@@ -291,7 +312,7 @@ Wall times $validity.
 | wall time, static build, static floor and replay, medians of $runs shuffled rounds | $(us "$wallPelvor") µs | $(us "$wallFloorStatic") µs | $(us "$wallReplayStatic") µs | $(against "$timingStatic" "$pelvor" "$floorStatic") | $(against "$timingStatic" "$pelvor" "$replayStatic") | ≤ 1.03 × replay | $(verdict "$(le "$wallStaticReplay" 1.03)") |
 | wall time, package build, floor and replay with the package's flags | $(us "$wallPackage") µs | $(us "$wallFloorDebian") µs | $(us "$wallReplayDebian") µs | $(against "$timingPackage" "$pelvorPackage" "$floorDebian") | $(against "$timingPackage" "$pelvorPackage" "$replayDebian") | ≤ 1.03 × replay | $(verdict "$(le "$wallPackageReplay" 1.03)") |
 | … the replay against the floor: static; with the package's flags | | | | $(against "$timingStatic" "$replayStatic" "$floorStatic"); $(against "$timingPackage" "$replayDebian" "$floorDebian") | | | |
-| instructions, whole process (callgrind), static build, static floor and replay | $(thousands "$irPelvor") | $(thousands "$irFloorStatic") | $(thousands "$irReplayStatic") | $(ratio "$irPelvor" "$irFloorStatic") | $(ratio "$irPelvor" "$irReplayStatic") | | |
+| instructions, whole process (callgrind), static build, static floor and replay | $(thousands "$irPelvor") | $(thousands "$irFloorStatic") | $(thousands "$irReplayStatic") | $(ratio "$irPelvor" "$irFloorStatic") | $(ratio "$irPelvor" "$irReplayStatic") | ≤ 62,000 | $(verdict "$(le "$irPelvor" 62000)") |
 | … of which in main and below | $(thousands "$mainPelvor") | $(thousands "$mainFloor") | $(thousands "$mainReplay") | | $(ratio "$mainPelvor" "$mainReplay") | | |
 | instructions, whole process, package build, floor and replay with its flags | $(thousands "$irPelvorPackage") | $(thousands "$irFloorDebian") | $(thousands "$irReplayDebian") | $(ratio "$irPelvorPackage" "$irFloorDebian") | $(ratio "$irPelvorPackage" "$irReplayDebian") | | |
 | … of which in main and below | $(thousands "$mainPackage") | | $(thousands "$mainReplayDebian") | | $(ratio "$mainPackage" "$mainReplayDebian") | | |
@@ -304,6 +325,11 @@ Wall times $validity.
 | heap allocations before main, by the C library's and loader's start-up (gdb) | ${heapPelvor[0]} (dynamic build: ${heapPelvorDynamic[0]}) | ${heapFloor[0]} | | | | | |
 | valgrind memcheck "total heap usage", static pelvor (malloc of a static program is invisible to it) | $mcPelvor | $mcFloor | | | | | |
 | valgrind memcheck "total heap usage", dynamic pelvor | $mcPelvorDynamic | $mcFloor | | | | | |
+| code (size: text), static build, static floor and replay | $(thousands "$codePelvor") B | $(thousands "$codeFloor") B | $(thousands "$codeReplay") B | | $(thousands $((codePelvor - codeReplay))) B more | ≤ replay + 64 KiB | $(verdict "$(le $((codePelvor - codeReplay)) 65536)") |
+| … package build, floor and replay with its flags | $(thousands "$codePackage") B | $(thousands "$codeFloorDebian") B | $(thousands "$codeReplayDebian") B | | $(thousands $((codePackage - codeReplayDebian))) B more | ≤ 64 KiB | $(verdict "$(le "$codePackage" 65536)") |
+| imports from shared libraries (nm -D --undefined-only), package build | $importsPackage | $importsFloorDebian | $importsReplayDebian | | | | |
+| page faults, minor and major (wait4, median of the timed runs), static | $pfPelvor | $pfFloor | $pfReplay | | $((pfPelvor - pfReplay)) more | | |
+| … package build, floor and replay with its flags | $pfPackage | $pfFloorDebian | $pfReplayDebian | | $((pfPackage - pfReplayDebian)) more | | |
 | peak resident set (VmHWM at exit, largest of 5 runs), static | $rssPelvor KiB | $rssFloor KiB | $rssReplay KiB | $((rssPelvor - rssFloor)) KiB more | $((rssPelvor - rssReplay)) KiB more | ≤ floor + 1024 KiB | $(verdict "$(le "$rssPelvor" $((rssFloor + 1024)))") |
 | … package build, floor and replay with its flags | $rssPackage KiB | $rssFloorDebian KiB | $rssReplayDebian KiB | $((rssPackage - rssFloorDebian)) KiB more | $((rssPackage - rssReplayDebian)) KiB more | ≤ floor + 1024 KiB | $(verdict "$(le "$rssPackage" $((rssFloorDebian + 1024)))") |
 

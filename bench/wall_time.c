@@ -20,12 +20,14 @@
  * The peak resident set is taken apart from the timed runs: wait4's ru_maxrss also counts the
  * memory the child shared with this driver before its exec, so each program runs a few more
  * times under ptrace, stopped at its exit, where VmHWM of /proc/PID/status is the high-water
- * mark of the program's own address space alone.
+ * mark of the program's own address space alone. The page faults of a timed run, minor and
+ * major, are wait4's: posix_spawn runs the child in the driver's memory until the exec, where its
+ * pages are present already, so they are all but the program's own.
  *
  * Prints the seed of the rounds' orders (WALL_TIME_SEED=N repeats them) and the rounds:
  *   seed 0xN rounds N
  * then, for each program in the order given (its first copy):
- *   program PATH median_ns N min_ns N peak_rss_kib N
+ *   program PATH median_ns N min_ns N peak_rss_kib N page_faults N (the median)
  * then each program's control, the median over the rounds of its second copy's time divided by
  * its first's:
  *   control PATH R valid yes|no
@@ -120,8 +122,8 @@ static int copyFresh(struct Binary* binary, int index, int round) {
     return close(fd) == 0 && done == binary->size;
 }
 
-/* One timed run: its wall time in ns; 0 when it failed. */
-static int timeOnce(const char* path, const char* name, long long* ns) {
+/* One timed run: its wall time in ns and its page faults, minor and major; 0 when it failed. */
+static int timeOnce(const char* path, const char* name, long long* ns, long long* faults) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
@@ -136,6 +138,7 @@ static int timeOnce(const char* path, const char* name, long long* ns) {
     struct rusage usage;
     const int waited = spawned == 0 ? wait4(pid, &status, 0, &usage) : -1;
     *ns = nowNs() - start;
+    *faults = usage.ru_minflt + usage.ru_majflt;
 
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0 || waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
@@ -269,9 +272,10 @@ int main(int argc, char** argv) {
     }
 
     long long* times = calloc((size_t)rounds * (size_t)n, sizeof *times);
+    long long* faults = calloc((size_t)rounds * (size_t)n, sizeof *faults);
     double* scratch = calloc((size_t)rounds, sizeof *scratch);
     long peaks[maxRuns] = {0};
-    if (times == NULL || scratch == NULL) {
+    if (times == NULL || faults == NULL || scratch == NULL) {
         return 2;
     }
     const char* seedText = getenv("WALL_TIME_SEED");
@@ -297,10 +301,12 @@ int main(int argc, char** argv) {
         for (int k = 0; k < n && status == 0; ++k) {
             const int p = order[k];
             long long ns = 0;
-            if (!timeOnce(binaries[p].path, binaries[p].name, &ns)) {
+            long long pageFaults = 0;
+            if (!timeOnce(binaries[p].path, binaries[p].name, &ns, &pageFaults)) {
                 status = 1;
             } else if (r >= 0) {
                 times[(size_t)p * (size_t)rounds + (size_t)r] = ns;
+                faults[(size_t)p * (size_t)rounds + (size_t)r] = pageFaults;
             }
         }
     }
@@ -337,9 +343,11 @@ int main(int argc, char** argv) {
     printf("seed 0x%llx rounds %d\n", (unsigned long long)seed, rounds);
     for (int p = 0; p < n; p += 2) {
         long long* own = times + (size_t)p * (size_t)rounds;
+        long long* ownFaults = faults + (size_t)p * (size_t)rounds;
         qsort(own, (size_t)rounds, sizeof *own, compareLongLong);
-        printf("program %s median_ns %lld min_ns %lld peak_rss_kib %ld\n", binaries[p].name,
-               own[rounds / 2], own[0], peaks[p]);
+        qsort(ownFaults, (size_t)rounds, sizeof *ownFaults, compareLongLong);
+        printf("program %s median_ns %lld min_ns %lld peak_rss_kib %ld page_faults %lld\n",
+               binaries[p].name, own[rounds / 2], own[0], peaks[p], ownFaults[rounds / 2]);
     }
     for (int q = 0; q < programs; ++q) {
         const int ok = controls[q] >= controlLow && controls[q] <= controlHigh;
