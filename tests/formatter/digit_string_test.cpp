@@ -20,35 +20,27 @@ std::string digitsOf(const DigitString& r) {
     return std::string(r.digits.data(), static_cast<std::size_t>(r.count));
 }
 
-// The oracle: the standard conversion in scientific form at a precision at which it rounds
-// nothing (767 significant digits hold the exact expansion of any double), cut after 16 digits.
-DigitString standardDigits(double value) {
-    DigitString r;
-    if (value == 0.0) {
-        r.digits[0] = '0';
-        r.count = 1;
-        return r;
-    }
-    r.negative = std::signbit(value);
-    std::array<char, 800> text;
-    const auto end = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
-                                   std::chars_format::scientific, 766)
-                         .ptr;
-    const char* const e = std::find(text.data(), end, 'e');
-    int x = 0;
-    std::from_chars(e + 2, end, x);
-    r.exponent = (e[1] == '-' ? -x : x) + 1;
-    r.digits[0] = text[0];
-    std::copy_n(text.data() + 2, DigitString::maxDigits - 1, r.digits.begin() + 1);
-    r.count = DigitString::maxDigits;
-    while (r.digits[static_cast<std::size_t>(r.count - 1)] == '0') {
-        --r.count;
-    }
-    return r;
-}
-
 std::string shown(const DigitString& r) {
     return (r.negative ? "-." : ".") + digitsOf(r) + "e" + std::to_string(r.exponent);
+}
+
+// The oracle, shown the same way: the standard conversion in scientific form at a precision at
+// which it rounds nothing (767 significant digits hold the exact expansion of any double), cut
+// after 16 digits.
+std::string standardDigits(double value) {
+    if (value == 0.0) {
+        return ".0e0";
+    }
+    std::array<char, 800> text;
+    char* const end = std::to_chars(text.data(), text.data() + text.size(), std::fabs(value),
+                                    std::chars_format::scientific, 766)
+                          .ptr;
+    const char* const e = std::find(text.data(), end, 'e');
+    int x = 0;
+    std::from_chars(e + (e[1] == '+' ? 2 : 1), end, x);
+    std::string digits = text[0] + std::string(text.data() + 2, DigitString::maxDigits - 1);
+    digits.erase(digits.find_last_not_of('0') + 1);
+    return (std::signbit(value) ? "-." : ".") + digits + "e" + std::to_string(x + 1);
 }
 
 struct Expansion {
@@ -86,7 +78,7 @@ TEST(DigitString, SixteenDigitsOfTheExactExpansionCutNotRounded) {
     };
     for (const Expansion& e : table) {
         const DigitString r = digitString(e.value);
-        EXPECT_EQ(shown(standardDigits(e.value)), shown(r)) << e.value;
+        EXPECT_EQ(standardDigits(e.value), shown(r)) << e.value;
         EXPECT_EQ(digitsOf(r), e.digits) << e.value;
         EXPECT_EQ(r.exponent, e.exponent) << e.value;
         EXPECT_EQ(r.negative, e.negative) << e.value;
@@ -147,7 +139,7 @@ TEST(DigitString, EveryBinaryExponentAtBesideAndBetweenTiesAsTheStandardConversi
     int differences = 0;
     for (std::size_t k = 0; k < values.size(); ++k) {
         const double v = k % 2 == 0 ? values[k] : -values[k];
-        const std::string expected = shown(standardDigits(v));
+        const std::string expected = standardDigits(v);
         const std::string got = shown(digitString(v));
         if (got != expected && ++differences <= 20) {
             ADD_FAILURE() << v << ": " << got << ", expected " << expected;
