@@ -2,10 +2,13 @@
 // The record under construction: the characters of one output line in a fixed buffer, and the
 // blanks owed to it through X.
 //
-// The buffer holds `capacity` characters. A constant format whose longest record is longer does
-// not compile (constant_format.hpp), and the program's records are at most 79 characters long, so
-// every field a statement places fits. A field that would not is not placed at all: only a test
-// handing an editor a width no format of the program can have gets there.
+// The buffer holds `capacity` characters. A constant format's statement whose record would be
+// longer does not compile (constant_format.hpp), so every field a statement places fits. The
+// program's records need 80 (a list-directed record: its blank and 79 characters); the capacity
+// is more, so that the editors show any double in F to 20 places (331 characters at most) as the
+// reference tests hold them to, and a smaller buffer saves the run nothing measurable. A field
+// that does not fit is not placed at all: only a test handing an editor a width no format of the
+// program can have gets there.
 
 #include <algorithm>
 #include <array>
