@@ -11,7 +11,6 @@ void formatRecords(std::span<const WalkStep> walk, std::span<const OutputItem> i
     for (std::size_t k = 0; k < items.size(); ++k) {
         const WalkStep& step = walk[k];
         if (step.newRecord) {
-            record.setPendingBlanks(0);
             sink.putRecord(record.chars());
             record.clear();
         }
@@ -20,9 +19,7 @@ void formatRecords(std::span<const WalkStep> walk, std::span<const OutputItem> i
         }
         editItem(items[k], step.edit, record);
     }
-    // Blanks still owed at the end of the statement never reach the record: trailing X adds
-    // nothing.
-    record.setPendingBlanks(0);
+    // Blanks still owed at the end of a record never reach it: trailing X adds nothing.
     sink.putRecord(record.chars());
 }
 

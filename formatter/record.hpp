@@ -26,7 +26,6 @@ public:
     // them, so blanks owed at the end of a record never reach it. The count saturates at the
     // capacity: blanks beyond it could never be placed anyway.
     std::int64_t pendingBlanks() const { return pendingBlanks_; }
-    void setPendingBlanks(std::int64_t blanks) { pendingBlanks_ = clampCount(blanks); }
     // blanks >= 0.
     void owe(std::int64_t blanks) {
         pendingBlanks_ = std::min(pendingBlanks_ + blanks, static_cast<std::int64_t>(capacity));
@@ -53,14 +52,6 @@ public:
         }
     }
 
-    // Places the owed blanks even though no character follows them: a list-directed record owes
-    // its one leading blank and keeps it when nothing else is written.
-    void placePendingBlanks() {
-        const auto blanks = static_cast<std::size_t>(pendingBlanks_);
-        pendingBlanks_ = 0;
-        putBlanks(std::min(blanks, capacity - length_));
-    }
-
     std::string_view chars() const { return {buffer_.data(), length_}; }
 
     // Starts a new, empty record that owes nothing.
@@ -70,10 +61,6 @@ public:
     }
 
 private:
-    static constexpr std::int64_t clampCount(std::int64_t n) {
-        return std::clamp<std::int64_t>(n, 0, static_cast<std::int64_t>(capacity));
-    }
-
     // n <= capacity - length_. The blanks of a field or an X are few: up to 16 of them go in as
     // one block, whose bytes past the n blanks are not the record's yet (the buffer has room for
     // a block past its capacity), where a fill of any length would cost a call.

@@ -50,7 +50,7 @@ public:
             put(std::to_string(record_.pendingBlanks()) + "X");
         }
         put(describe(edit));
-        record_.setPendingBlanks(0); // the field takes the owed blanks
+        record_.clear(); // the field takes the owed blanks
     }
     void completed() { put("/"); }
     std::string finished() const { return log_; }
