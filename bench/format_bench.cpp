@@ -19,6 +19,7 @@
 
 namespace {
 
+namespace item = pelvor::formatter::items;
 using pelvor::formatter::OutputItem;
 
 struct RowValues {
@@ -51,10 +52,9 @@ private:
 };
 
 void formatterRow(const RowValues& v, LastRecord& sink) {
-    const std::array items{OutputItem::ofInteger(v.k), OutputItem::ofReal(v.x[0]),
-                           OutputItem::ofReal(v.x[1]), OutputItem::ofReal(v.x[2]),
-                           OutputItem::ofReal(v.x[3]), OutputItem::ofReal(v.errX),
-                           OutputItem::ofReal(v.errF)};
+    const std::array items{item::integer(v.k), item::real(v.x[0]), item::real(v.x[1]),
+                           item::real(v.x[2]), item::real(v.x[3]), item::real(v.errX),
+                           item::real(v.errF)};
     pelvor::formatter::formatRecords<pelvor::program::formats::iterationRow>(items, sink);
 }
 

@@ -13,22 +13,18 @@ struct OutputItem {
     // A byte string with an explicit length: any byte values, no terminator.
     std::string_view text{};
     double real = 0.0;
-
-    static constexpr OutputItem ofText(std::string_view t) { return {0, t, 0.0}; }
-    static constexpr OutputItem ofInteger(std::int32_t v) { return {v, {}, 0.0}; }
-    static constexpr OutputItem ofReal(double v) { return {0, {}, v}; }
 };
 
 // The items in short, for code that builds a statement's item list: `using namespace items;`.
 namespace items {
 constexpr OutputItem text(std::string_view t) {
-    return OutputItem::ofText(t);
+    return {0, t, 0.0};
 }
 constexpr OutputItem integer(std::int32_t v) {
-    return OutputItem::ofInteger(v);
+    return {v, {}, 0.0};
 }
 constexpr OutputItem real(double v) {
-    return OutputItem::ofReal(v);
+    return {0, {}, v};
 }
 } // namespace items
 

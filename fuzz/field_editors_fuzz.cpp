@@ -29,6 +29,7 @@
 
 namespace {
 
+namespace item = pelvor::formatter::items;
 using pelvor::formatter::DataEdit;
 using pelvor::formatter::OutputItem;
 using pelvor::formatter::Record;
@@ -161,14 +162,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0; // a fault ends the run before such a value is printed
     }
 
-    OutputItem item = OutputItem::ofText(text);
+    OutputItem item = item::text(text);
     if (edit.code == code::I) {
-        item = OutputItem::ofInteger(integer);
+        item = item::integer(integer);
     } else if (edit.code == code::F || edit.code == code::E) {
-        item = OutputItem::ofReal(real);
+        item = item::real(real);
     }
     if (otherKind) {
-        item = edit.code == code::A ? OutputItem::ofReal(real) : OutputItem::ofText(text);
+        item = edit.code == code::A ? item::real(real) : item::text(text);
     }
 
     const std::int64_t w = std::max(edit.w, 0);

@@ -33,6 +33,7 @@
 
 namespace {
 
+namespace item = pelvor::formatter::items;
 using pelvor::formatter::Format;
 using pelvor::formatter::OutputItem;
 using pelvor::formatter::Record;
@@ -63,9 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) {
         return 0;
     }
-    const std::array pool{OutputItem::ofText("abc"), OutputItem::ofInteger(-42),
-                          OutputItem::ofReal(0.75), OutputItem::ofReal(-1e300),
-                          OutputItem::ofText("")};
+    const std::array pool{item::text("abc"), item::integer(-42), item::real(0.75),
+                          item::real(-1e300), item::text("")};
     std::vector<OutputItem> items(data[0] % 64);
     for (std::size_t k = 0; k < items.size(); ++k) {
         items[k] = pool[k % pool.size()];

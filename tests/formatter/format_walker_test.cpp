@@ -18,6 +18,7 @@
 namespace pelvor::formatter {
 namespace {
 
+namespace item = formatter::items;
 using testing::Bytes;
 using testing::expectWalks;
 using testing::Records;
@@ -241,7 +242,7 @@ TEST(FormatWalker, SoundFormatsWalkAsTheRulesSay) {
 // width, whatever the item.
 TEST(FormatWalker, TheLongestRecordOfAWalkIsTheStatementsLongest) {
     FormatMaker maker(47);
-    const std::vector<OutputItem> items(120, OutputItem::ofInteger(-7));
+    const std::vector<OutputItem> items(120, item::integer(-7));
     int sound = 0;
     for (int round = 0; round < 3000; ++round) {
         const Bytes bytes = maker.make();
@@ -278,9 +279,8 @@ TEST(FormatWalker, ArbitraryBytesAreRefusedOrWalkAsTheRulesSay) {
     // Mostly the codes that mean something, so the walks get deep.
     const std::vector<std::uint8_t> codeBytes{0x46, 0x48, 0x8B, 0x8A, 0xCA, 0x5D, 0x2E, 0x1A,
                                               0x1E, 0x66, 0x7D, 0x7F, 0x00, 0xFF, 0x06, 0x20};
-    const std::vector<OutputItem> pool{OutputItem::ofText("abc"), OutputItem::ofInteger(-42),
-                                       OutputItem::ofReal(0.75), OutputItem::ofReal(-1e300),
-                                       OutputItem::ofText("")};
+    const std::vector<OutputItem> pool{item::text("abc"), item::integer(-42), item::real(0.75),
+                                       item::real(-1e300), item::text("")};
     int walked = 0;
     for (int round = 0; round < 60000; ++round) {
         Bytes bytes(random() % 48);

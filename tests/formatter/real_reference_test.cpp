@@ -20,11 +20,12 @@
 namespace pelvor::formatter {
 namespace {
 
+namespace item = formatter::items;
 using namespace reference;
 
 std::string render(double value, const DataEdit& edit) {
     Record record;
-    editItem(OutputItem::ofReal(value), edit, record);
+    editItem(item::real(value), edit, record);
     return std::string(record.chars());
 }
 
