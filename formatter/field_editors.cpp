@@ -45,17 +45,13 @@ private:
 //     shows comes this way. It takes only values and parameters for which it gives the digits
 //     the string would, and declines any other.
 
-struct StringDigits {
-    const DigitString& r;
-
-    std::int64_t exponent() const { return r.exponent; }
-    bool negative() const { return r.negative; }
+struct StringDigits : DigitString {
     // Positions from to last (1-based, inclusive), positions past the string as zeros; the zeros
     // go in one run, so a huge d costs no more than the record's capacity.
     void put(FieldText& text, std::int64_t from, std::int64_t last) const {
-        const std::int64_t lastOwn = std::min<std::int64_t>(last, r.count);
+        const std::int64_t lastOwn = std::min<std::int64_t>(last, count);
         if (from <= lastOwn) {
-            text.put(r.digits.data() + (from - 1), lastOwn - from + 1);
+            text.put(digits.data() + (from - 1), lastOwn - from + 1);
         }
         text.repeat('0', last - std::max(from - 1, lastOwn));
     }
@@ -66,19 +62,17 @@ struct StringDigits {
 constexpr std::int64_t maxFastDigits = 9;
 constexpr std::uint64_t fastLimit = powersOfTen[maxFastDigits];
 
-// F's digits as the whole part and the d places after the point: exponent() digits before the
-// point (none for a whole part of 0), so the layout asks for positions 1 to exponent() and
-// exponent() + 1 to exponent() + d, and nothing else.
+// F's digits as the whole part and the d places after the point: `exponent` digits before the
+// point (none for a whole part of 0), so the layout asks for positions 1 to exponent and
+// exponent + 1 to exponent + d, and nothing else.
 struct FixedInteger {
     std::uint32_t whole = 0;
-    std::int64_t wholeDigits = 0;
+    std::int64_t exponent = 0;
     std::uint32_t places = 0;
-    bool minus = false;
+    bool negative = false;
 
-    std::int64_t exponent() const { return wholeDigits; }
-    bool negative() const { return minus; }
     [[gnu::always_inline]] void put(FieldText& text, std::int64_t from, std::int64_t last) const {
-        if (from <= wholeDigits) {
+        if (from <= exponent) {
             text.putInteger(whole, last);
         } else {
             text.putInteger(places, last - from + 1);
@@ -103,8 +97,8 @@ bool fastFixed(double value, std::int64_t d, FixedInteger& digits) {
 
 // F's digits from the string, rounded to d places. A value that reaches not even the last place
 // shows no digit, and no sign.
-DigitString exactFixed(double value, std::int64_t d) {
-    DigitString r = digitString(value);
+StringDigits exactFixed(double value, std::int64_t d) {
+    StringDigits r{digitString(value)};
     if (r.exponent < -d) {
         r.count = 0;
         r.negative = false;
@@ -118,35 +112,15 @@ DigitString exactFixed(double value, std::int64_t d) {
 // E's mantissa: its d digits, 10^(d-1) <= mantissa < 10^d, and the exponent.
 struct MantissaInteger {
     std::uint32_t mantissa = 0;
-    int p = 0;
-    bool minus = false;
+    int exponent = 0;
+    bool negative = false;
 
-    std::int64_t exponent() const { return p; }
-    bool negative() const { return minus; }
     // The layout asks for positions 1 to d.
     [[gnu::always_inline]] void put(FieldText& text, std::int64_t /*from*/,
                                     std::int64_t last) const {
         text.putInteger(mantissa, last);
     }
 };
-
-bool fastExponent(double value, std::int64_t d, MantissaInteger& digits) {
-    std::uint64_t rounded = 0;
-    int p = 0;
-    if (d < 1 || d > maxFastDigits ||
-        !roundToDigits(std::fabs(value), static_cast<int>(d), rounded, p)) {
-        return false;
-    }
-    // The value is not zero, so it shows a digit and keeps its sign.
-    digits = {static_cast<std::uint32_t>(rounded), p, std::signbit(value)};
-    return true;
-}
-
-DigitString exactExponent(double value, std::int64_t d) {
-    DigitString r = digitString(value);
-    roundDigits(r, d);
-    return r;
-}
 
 // The one way a field goes into the record: w characters whose text is length characters long,
 // written by writeText left to right after w - length blanks, or w asterisks when the text does
@@ -178,9 +152,9 @@ void asterisks(std::int64_t w, Record& record) {
 template <class Digits>
 [[gnu::always_inline]] inline void fixedField(const Digits& digits, std::int64_t w, std::int64_t d,
                                               Record& record) {
-    const std::int64_t i = digits.exponent();
+    const std::int64_t i = digits.exponent;
     const std::int64_t n = i + d;
-    const bool negative = digits.negative();
+    const bool negative = digits.negative;
     const bool zeroBeforePoint = i == 0 && n == 0;
     const std::int64_t length =
         (negative ? 1 : 0) + std::max<std::int64_t>(i, 0) + (zeroBeforePoint ? 1 : 0) + 1 + d;
@@ -211,7 +185,7 @@ template <class Digits>
 template <class Digits>
 [[gnu::always_inline]] inline void exponentField(const Digits& digits, std::int64_t w,
                                                  std::int64_t d, std::int64_t e, Record& record) {
-    const std::int64_t p = digits.exponent();
+    const std::int64_t p = digits.exponent;
     const auto magnitude = static_cast<std::uint32_t>(p < 0 ? -p : p);
     // The exponent of a finite double lies from -323 to 309.
     const std::int64_t exponentDigits = magnitude < 10 ? 1 : magnitude < 100 ? 2 : 3;
@@ -219,7 +193,7 @@ template <class Digits>
         asterisks(w, record);
         return;
     }
-    const bool negative = digits.negative();
+    const bool negative = digits.negative;
     const bool letter = exponentDigits <= e;
     const std::int64_t shownDigits = letter ? e : e + 1;
     const std::int64_t length = (negative ? 1 : 0) + 1 + d + (letter ? 1 : 0) + 1 + shownDigits;
@@ -269,7 +243,7 @@ void editFixed(double value, const DataEdit& edit, Record& record) {
     } else if (!std::isfinite(value)) {
         asterisks(w, record);
     } else {
-        fixedField(StringDigits{exactFixed(value, d)}, w, d, record);
+        fixedField(exactFixed(value, d), w, d, record);
     }
 }
 
@@ -278,12 +252,19 @@ void editExponent(double value, const DataEdit& edit, Record& record) {
     const std::int64_t d = atLeastZero(edit.d);
     const std::int64_t e = atLeastZero(edit.e);
     MantissaInteger fast;
-    if (fastExponent(value, d, fast)) {
+    std::uint64_t rounded = 0;
+    if (d <= maxFastDigits &&
+        roundToDigits(std::fabs(value), static_cast<int>(d), rounded, fast.exponent)) {
+        // The value is not zero, so it shows a digit and keeps its sign.
+        fast.mantissa = static_cast<std::uint32_t>(rounded);
+        fast.negative = std::signbit(value);
         exponentField(fast, w, d, e, record);
     } else if (!std::isfinite(value)) {
         asterisks(w, record);
     } else {
-        exponentField(StringDigits{exactExponent(value, d)}, w, d, e, record);
+        StringDigits exact{digitString(value)};
+        roundDigits(exact, d);
+        exponentField(exact, w, d, e, record);
     }
 }
 
