@@ -27,35 +27,32 @@ enum class FormatCheck { sound, malformed, loopsWithoutData };
 
 // Reads the descriptors in the order of the bytes: whole and known, groups balanced, the end last.
 // The reversion point must be where a descriptor begins at the outermost level, with a data
-// descriptor between it and the end.
+// descriptor between it and the end. The end being last, its reversion point is told by the
+// format's last two bytes.
 constexpr FormatCheck checkFormat(Format bytes) {
-    std::size_t reversionPoint = bytes.size();
-    for (int reading = 0; reading < 2; ++reading) {
-        bool reached = false;
-        bool data = false;
-        std::size_t position = 0;
-        std::size_t depth = 0;
-        Descriptor d;
-        do {
-            reached = reached || (depth == 0 && position == reversionPoint);
-            if (!readDescriptor(bytes, position, d) ||
-                (d.code == code::groupOpen && ++depth > FormatWalker::maxGroupDepth) ||
-                (d.code == code::groupClose && depth-- == 0) ||
-                (!code::isData(d.code) && d.code != code::X && d.code != code::groupOpen &&
-                 d.code != code::groupClose && d.code != code::end)) {
-                return FormatCheck::malformed;
-            }
-            data = data || (reached && code::isData(d.code));
-        } while (d.code != code::end);
-        if (depth != 0 || position != bytes.size() || (reading == 1 && !reached)) {
+    const std::size_t size = bytes.size();
+    const std::size_t back = size < 3 ? size : bytes[size - 2] | std::size_t{bytes[size - 1]} << 8;
+    const std::size_t reversionPoint = back + 2 > size ? size : size - 2 - back;
+    bool reached = false;
+    bool data = false;
+    std::size_t position = 0;
+    std::size_t depth = 0;
+    Descriptor d;
+    do {
+        reached = reached || (depth == 0 && position == reversionPoint);
+        if (!readDescriptor(bytes, position, d) ||
+            (d.code == code::groupOpen && ++depth > FormatWalker::maxGroupDepth) ||
+            (d.code == code::groupClose && depth-- == 0) ||
+            (!code::isData(d.code) && d.code != code::X && d.code != code::groupOpen &&
+             d.code != code::groupClose && d.code != code::end)) {
             return FormatCheck::malformed;
         }
-        if (reading == 1 && !data) {
-            return FormatCheck::loopsWithoutData;
-        }
-        reversionPoint = d.reversionPoint;
+        data = data || (reached && code::isData(d.code));
+    } while (d.code != code::end);
+    if (depth != 0 || position != size || !reached) {
+        return FormatCheck::malformed;
     }
-    return FormatCheck::sound;
+    return data ? FormatCheck::sound : FormatCheck::loopsWithoutData;
 }
 
 // The longest record a walk's steps make, placed as the record places it: the blanks owed in

@@ -52,30 +52,28 @@ struct Descriptor {
 // Reads the descriptor that begins at `position` and moves past it. False when the bytes end
 // within it or an end's reversion point would lie before the format.
 constexpr bool readDescriptor(Format format, std::size_t& position, Descriptor& d) {
-    auto byte = [&](std::uint32_t& b) {
-        return position < format.size() && ((b = format[position++]), true);
+    // The next n bytes as a little-endian value.
+    auto bytes = [&](std::size_t n, std::uint32_t& value) {
+        if (format.size() - position < n) {
+            return false;
+        }
+        value = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+            value |= std::uint32_t{format[position++]} << (8 * k);
+        }
+        return true;
     };
     auto parameter = [&](std::int32_t& p) {
         std::uint32_t b = 0;
-        if (!byte(b)) {
+        std::uint32_t value = 0;
+        if (!bytes(1, b) || (b == 0x7F && !bytes(4, value))) {
             return false;
         }
-        p = static_cast<std::int8_t>(b);
-        if (b != 0x7F) {
-            return true;
-        }
-        std::uint32_t value = 0;
-        for (int k = 0; k < 4; ++k) {
-            if (!byte(b)) {
-                return false;
-            }
-            value |= b << (8 * k);
-        }
-        p = static_cast<std::int32_t>(value);
+        p = b == 0x7F ? static_cast<std::int32_t>(value) : static_cast<std::int8_t>(b);
         return true;
     };
     std::uint32_t first = 0;
-    if (!byte(first)) {
+    if (!bytes(1, first)) {
         return false;
     }
     d = Descriptor{static_cast<std::uint8_t>(first & 0x1F)};
@@ -91,12 +89,11 @@ constexpr bool readDescriptor(Format format, std::size_t& position, Descriptor& 
     if (d.code != code::end) {
         return true;
     }
-    std::uint32_t low = 0;
-    std::uint32_t high = 0;
-    if (!byte(low) || !byte(high) || (low | high << 8) > position - 2) {
+    std::uint32_t back = 0;
+    if (!bytes(2, back) || back > position - 2) {
         return false;
     }
-    d.reversionPoint = position - 2 - (low | high << 8);
+    d.reversionPoint = position - 2 - back;
     return true;
 }
 
