@@ -79,23 +79,16 @@ DigitString digitString(double value) {
     WideInteger n(v.significand >> zeros);
     n.multiply(2, q, 31);
     n.multiply(5, -q, 13);
-    std::array<std::uint32_t, 86> chunks;
-    std::size_t count = 0;
+    std::array<char, 9 * 86> text; // N below 10^(9 * 86), its digits ending at the end
+    char* first = text.data() + text.size();
     while (!n.zero()) {
-        chunks[count++] = n.divide(1'000'000'000);
+        first = digitsBackwards(n.divide(1'000'000'000), 9, first);
     }
-    // The first chunk's own digits, then as many whole chunks as reach 16 digits.
-    std::array<char, 9 * 3> text;
-    const int first = digitCount(chunks[count - 1]);
-    int written = first;
-    digitsBackwards(chunks[count - 1], first, text.data() + first);
-    for (std::size_t c = count - 1; c-- > 0 && written < DigitString::maxDigits;) {
-        written += 9;
-        digitsBackwards(chunks[c], 9, text.data() + written);
-    }
-    r.exponent = 9 * static_cast<int>(count - 1) + first - std::max(-q, 0);
-    r.count = std::min(written, DigitString::maxDigits);
-    std::copy_n(text.data(), r.count, r.digits.begin());
+    first = std::find_if(first, text.data() + text.size(), [](char c) { return c != '0'; });
+    const auto count = static_cast<int>(text.data() + text.size() - first);
+    r.exponent = count - std::max(-q, 0);
+    r.count = std::min(count, DigitString::maxDigits);
+    std::copy_n(first, r.count, r.digits.begin());
     while (r.digits[static_cast<std::size_t>(r.count - 1)] == '0') {
         --r.count;
     }
