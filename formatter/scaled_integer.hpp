@@ -21,9 +21,60 @@
 
 #include "formatter/double_parts.hpp"
 #include "formatter/integer_digits.hpp"
-#include "formatter/wide_multiply.hpp"
 
 namespace pelvor::formatter {
+
+// The full product of two 64-bit integers, shifted right: what scaling a double's significand by a
+// power of five needs, on any target. Where the compiler has a 128-bit integer it does the work;
+// elsewhere (32-bit targets) the product is put together from four 32-bit products.
+//
+//   shiftedProduct(1 << 40, 1 << 40, 70, r)  -> true, r = 2^10
+//   shiftedProduct(1 << 40, 1 << 40, 10, r)  -> false: 2^70 does not fit in 64 bits
+struct WideProduct {
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+};
+
+// a * b from 32-bit halves, with no wider type: the plain way, on every target.
+constexpr WideProduct portableProduct(std::uint64_t a, std::uint64_t b) {
+    const std::uint64_t aLow = a & 0xFFFF'FFFF;
+    const std::uint64_t aHigh = a >> 32;
+    const std::uint64_t bLow = b & 0xFFFF'FFFF;
+    const std::uint64_t bHigh = b >> 32;
+    const std::uint64_t lowLow = aLow * bLow;
+    const std::uint64_t lowHigh = aLow * bHigh;
+    const std::uint64_t highLow = aHigh * bLow;
+    // The middle column: at most three 32-bit values, which do not overflow 64 bits.
+    const std::uint64_t middle = (lowLow >> 32) + (lowHigh & 0xFFFF'FFFF) + (highLow & 0xFFFF'FFFF);
+    return {aHigh * bHigh + (lowHigh >> 32) + (highLow >> 32) + (middle >> 32),
+            (middle << 32) | (lowLow & 0xFFFF'FFFF)};
+}
+
+// floor(p / 2^shift), 0 <= shift < 128, when it is below 2^64; false when it is not.
+constexpr bool shiftedRight(WideProduct p, int shift, std::uint64_t& result) {
+    if (shift >= 64) {
+        result = p.high >> (shift - 64);
+        return true;
+    }
+    if (shift == 0) {
+        result = p.low;
+        return p.high == 0;
+    }
+    result = (p.low >> shift) | (p.high << (64 - shift));
+    return (p.high >> shift) == 0;
+}
+
+// floor(a * b / 2^shift), 0 <= shift < 128, when it is below 2^64; false when it is not.
+constexpr bool shiftedProduct(std::uint64_t a, std::uint64_t b, int shift, std::uint64_t& result) {
+#if defined(__SIZEOF_INT128__)
+    __extension__ using Unsigned128 = unsigned __int128;
+    const Unsigned128 shifted = (Unsigned128{a} * b) >> shift;
+    result = static_cast<std::uint64_t>(shifted);
+    return (shifted >> 64) == 0;
+#else
+    return shiftedRight(portableProduct(a, b), shift, result);
+#endif
+}
 
 // The largest power of ten the value is scaled by: 5^27 still fits in 63 bits.
 inline constexpr int maxDecimalScale = 27;
@@ -70,32 +121,6 @@ constexpr bool scale(double magnitude, int k, Scaled& out) {
     return true;
 }
 
-// |v| = 0.d1 d2 ... x 10^p with d1 not zero: the integer of its first n digits, cut and rounded
-// half up, 10^(n-1) <= floor < 10^n and rounded up to 10^n. For a normal, non-zero magnitude and
-// 0 <= n - p <= maxDecimalScale.
-constexpr bool leadingDigits(double magnitude, int n, Scaled& scaled, int& p) {
-    const DoubleParts v = doubleParts(magnitude);
-    if (!v.normal()) {
-        return false;
-    }
-    // 2^(q+52) <= v < 2^(q+53), so p is this or one more.
-    p = decimalExponentOf(v.exponent + DoubleParts::significandBits) + 1;
-    const int k = n - p;
-    if (k < 0 || k > maxDecimalScale || !scale(magnitude, k, scaled)) {
-        return false;
-    }
-    if (scaled.floor < powersOfTen[static_cast<std::size_t>(n - 1)]) {
-        return false;
-    }
-    // One digit fewer: floor(v 10^(k-1) + 1/2) is floor((floor(v 10^k) + 5) / 10).
-    while (scaled.floor >= powersOfTen[static_cast<std::size_t>(n)]) {
-        scaled.rounded = (scaled.floor + 5) / 10;
-        scaled.floor /= 10;
-        ++p;
-    }
-    return true;
-}
-
 } // namespace detail
 
 // round(|v| * 10^places) for a finite magnitude, 0 <= places <= maxDecimalScale, when
@@ -115,9 +140,22 @@ constexpr bool roundToPlaces(double magnitude, int places, std::uint64_t& rounde
 // 10^(digits-1) <= rounded < 10^digits, a carry out of the first digit raising p. For a normal,
 // non-zero magnitude, 1 <= digits <= 15 and 0 <= digits - p <= maxDecimalScale.
 constexpr bool roundToDigits(double magnitude, int digits, std::uint64_t& rounded, int& p) {
-    detail::Scaled scaled{};
-    if (digits < 1 || digits > 15 || !detail::leadingDigits(magnitude, digits, scaled, p)) {
+    const DoubleParts v = doubleParts(magnitude);
+    if (digits < 1 || digits > 15 || !v.normal()) {
         return false;
+    }
+    // 10^(p-1) <= 2^(q+52) <= v < 2^(q+53), so v has p digits before the point or p + 1, and
+    // floor(v 10^k) at least `digits` digits.
+    p = decimalExponentOf(v.exponent + DoubleParts::significandBits) + 1;
+    const int k = digits - p;
+    detail::Scaled scaled{};
+    if (k < 0 || k > maxDecimalScale || !detail::scale(magnitude, k, scaled)) {
+        return false;
+    }
+    // One digit too many: floor(v 10^(k-1) + 1/2) is floor((floor(v 10^k) + 5) / 10).
+    if (scaled.floor >= powersOfTen[static_cast<std::size_t>(digits)]) {
+        scaled.rounded = (scaled.floor + 5) / 10;
+        ++p;
     }
     rounded = scaled.rounded;
     if (rounded == powersOfTen[static_cast<std::size_t>(digits)]) {

@@ -1,4 +1,4 @@
-#include "formatter/wide_multiply.hpp"
+#include "formatter/scaled_integer.hpp"
 
 #include <gtest/gtest.h>
 
