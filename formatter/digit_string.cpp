@@ -99,29 +99,22 @@ bool roundDigits(DigitString& value, std::int64_t n) {
     if (value.count <= n) {
         return false;
     }
-    const auto cut = static_cast<int>(std::max<std::int64_t>(n, 0));
-    if (value.digits[static_cast<std::size_t>(cut)] >= '5') {
-        int k = cut - 1;
-        while (k >= 0 && value.digits[static_cast<std::size_t>(k)] == '9') {
-            --k;
-        }
-        if (k < 0) {
-            value.digits[0] = '1';
-            value.count = 1;
-            ++value.exponent;
-            return true;
-        }
-        ++value.digits[static_cast<std::size_t>(k)];
-        value.count = k + 1;
-        return false;
-    }
-    value.count = cut;
-    while (value.count > 0 && value.digits[static_cast<std::size_t>(value.count - 1)] == '0') {
+    value.count = static_cast<int>(std::max<std::int64_t>(n, 0));
+    // Rounding up turns the 9s before the cut to zeros; either way, zeros at the end go.
+    const char dropped = value.digits[static_cast<std::size_t>(value.count)] >= '5' ? '9' : '0';
+    while (value.count > 0 && value.digits[static_cast<std::size_t>(value.count - 1)] == dropped) {
         --value.count;
     }
-    if (value.count == 0) {
-        value.negative = false;
+    if (dropped == '9' && value.count == 0) {
+        value.digits[0] = '1';
+        value.count = 1;
+        ++value.exponent;
+        return true;
     }
+    if (dropped == '9') {
+        ++value.digits[static_cast<std::size_t>(value.count - 1)];
+    }
+    value.negative = value.negative && value.count > 0;
     return false;
 }
 

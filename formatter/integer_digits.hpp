@@ -18,14 +18,17 @@
 
 namespace pelvor::formatter {
 
-inline constexpr std::array<std::uint64_t, 20> powersOfTen = [] {
-    std::array<std::uint64_t, 20> p{};
+// base^0 to base^(n-1).
+template <std::size_t n> constexpr std::array<std::uint64_t, n> powersOf(std::uint64_t base) {
+    std::array<std::uint64_t, n> p{};
     p[0] = 1;
-    for (std::size_t k = 1; k < p.size(); ++k) {
-        p[k] = p[k - 1] * 10;
+    for (std::size_t k = 1; k < n; ++k) {
+        p[k] = p[k - 1] * base;
     }
     return p;
-}();
+}
+
+inline constexpr std::array<std::uint64_t, 20> powersOfTen = powersOf<20>(10);
 
 // The number of decimal digits of value, none for 0: 7 -> 1, 1000 -> 4. From the bit length:
 // 1233 / 4096 is just above log10(2), so the estimate is the count or one less, which one

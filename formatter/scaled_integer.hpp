@@ -81,14 +81,8 @@ inline constexpr int maxDecimalScale = 27;
 
 namespace detail {
 
-constexpr std::array<std::uint64_t, maxDecimalScale + 1> powersOfFive = [] {
-    std::array<std::uint64_t, maxDecimalScale + 1> p{};
-    p[0] = 1;
-    for (std::size_t k = 1; k < p.size(); ++k) {
-        p[k] = p[k - 1] * 5;
-    }
-    return p;
-}();
+constexpr std::array<std::uint64_t, maxDecimalScale + 1> powersOfFive =
+    powersOf<maxDecimalScale + 1>(5);
 
 struct Scaled {
     std::uint64_t floor;   // floor(v * 10^k)
