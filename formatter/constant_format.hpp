@@ -41,7 +41,7 @@ constexpr FormatCheck checkFormat(Format bytes) {
     do {
         reached = reached || (depth == 0 && position == reversionPoint);
         if (!readDescriptor(bytes, position, d) ||
-            (d.code == code::groupOpen && ++depth > FormatWalker::maxGroupDepth) ||
+            (d.code == code::groupOpen && ++depth > maxGroupDepth) ||
             (d.code == code::groupClose && depth-- == 0) ||
             (!code::isData(d.code) && d.code != code::X && d.code != code::groupOpen &&
              d.code != code::groupClose && d.code != code::end)) {

@@ -19,7 +19,6 @@ namespace pelvor::testing {
 
 using formatter::DataEdit;
 using formatter::Format;
-using formatter::FormatWalker;
 using formatter::Record;
 namespace code = formatter::code;
 
@@ -71,9 +70,9 @@ private:
 // The formatter's walk of a format the check finds sound, step by step.
 inline std::string walkWith(Format format, int items) {
     WalkLog log;
-    FormatWalker walker(format);
-    for (int k = 0; k < items; ++k) {
-        const formatter::WalkStep step = walker.next();
+    std::vector<formatter::WalkStep> steps(static_cast<std::size_t>(items));
+    formatter::walkSteps(format, steps);
+    for (const formatter::WalkStep& step : steps) {
         if (step.newRecord) {
             log.completed();
             log.record().clear();
