@@ -60,7 +60,6 @@ struct StringDigits : DigitString {
 // The digits before and after the point of F, and E's mantissa, are written from 32-bit values:
 // nine digits at most each.
 constexpr std::int64_t maxFastDigits = 9;
-constexpr std::uint64_t fastLimit = powersOfTen[maxFastDigits];
 
 // F's digits as the whole part and the d places after the point: `exponent` digits before the
 // point (none for a whole part of 0), so the layout asks for positions 1 to exponent and
@@ -87,26 +86,12 @@ bool fastFixed(double value, std::int64_t d, FixedInteger& digits) {
     }
     const std::uint64_t power = powersOfTen[static_cast<std::size_t>(d)];
     const std::uint64_t whole = rounded / power;
-    if (whole >= fastLimit) {
+    if (whole >= powersOfTen[maxFastDigits]) {
         return false;
     }
     digits = {static_cast<std::uint32_t>(whole), digitCount(whole),
               static_cast<std::uint32_t>(rounded % power), std::signbit(value) && rounded != 0};
     return true;
-}
-
-// F's digits from the string, rounded to d places. A value that reaches not even the last place
-// shows no digit, and no sign.
-StringDigits exactFixed(double value, std::int64_t d) {
-    StringDigits r{digitString(value)};
-    if (r.exponent < -d) {
-        r.count = 0;
-        r.negative = false;
-        r.exponent = static_cast<int>(-d);
-    } else {
-        roundDigits(r, std::min<std::int64_t>(r.exponent + d, DigitString::maxDigits));
-    }
-    return r;
 }
 
 // E's mantissa: its d digits, 10^(d-1) <= mantissa < 10^d, and the exponent.
@@ -243,7 +228,14 @@ void editFixed(double value, const DataEdit& edit, Record& record) {
     } else if (!std::isfinite(value)) {
         asterisks(w, record);
     } else {
-        fixedField(exactFixed(value, d), w, d, record);
+        StringDigits exact{digitString(value)};
+        // A value that reaches not even the last place shows no digit, and no sign.
+        if (exact.exponent < -d) {
+            exact = {};
+            exact.exponent = static_cast<int>(-d);
+        }
+        roundDigits(exact, exact.exponent + d);
+        fixedField(exact, w, d, record);
     }
 }
 
