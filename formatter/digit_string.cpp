@@ -43,7 +43,6 @@ public:
         }
     }
 
-    // Divides by divisor and returns the remainder.
     std::uint32_t divide(std::uint32_t divisor) {
         std::uint64_t rest = 0;
         for (std::size_t k = size_; k-- > 0;) {

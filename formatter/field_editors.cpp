@@ -25,7 +25,6 @@ public:
             *next_++ = c;
         }
     }
-    // The count lowest digits of value, leading zeros included (integer_digits.hpp).
     [[gnu::always_inline]] void putInteger(std::uint32_t value, std::int64_t count) {
         next_ += count;
         digitsBackwards(value, count, next_);
