@@ -1,10 +1,9 @@
 #!/usr/bin/env bash
-# The Debian package: built twice by README.md's own command (the package preset: Debian's build
-# flags, every hardening feature on), from two copies of the source in two different directories,
-# at two different times, in different time zones and languages, with no SOURCE_DATE_EPOCH set:
-# the build takes its time stamps from the changelog itself. The two packages must be the same
-# bytes. Both build with the umask 022 that dpkg-buildpackage sets: CPack gives the package's
-# directories and the members of its outer archive the modes the umask leaves.
+# The Debian package: built three times by README.md's own command (the package preset: Debian's
+# build flags, every hardening feature on), from three copies of the source in different
+# directories, at different times, in different time zones and languages, under the umasks 022,
+# 002 and 077, with no SOURCE_DATE_EPOCH set: the build takes its time stamps from the changelog
+# itself and its modes from the packaging. The three packages must be the same bytes.
 # Then lintian at the pedantic level (any tag that is not overridden with its reason fails), the
 # package installed by dpkg into a scratch root of its own, and the installed program run once.
 # Nothing is installed into, or removed from, this machine's own package database: a pelvor the
@@ -19,8 +18,8 @@ fail() {
     exit 1
 }
 
-# lintian checks the package; dpkg-dev gives dpkg-buildflags, dpkg-parsechangelog and
-# dpkg-shlibdeps (the package's Depends).
+# lintian checks the package; dpkg-dev gives dpkg-buildflags, dpkg-parsechangelog,
+# dpkg-shlibdeps (the package's Depends) and dpkg-gencontrol, which the package's build uses.
 need=()
 command -v lintian >/dev/null || need+=(lintian)
 command -v dpkg-shlibdeps >/dev/null || need+=(dpkg-dev)
@@ -51,14 +50,14 @@ trap 'rm -rf "$work"' EXIT
 
 # One build: the source copied to DIR/NAME, configured, built and packaged there. Build trees,
 # the version control's directory and earlier packages are left out of the copy.
-buildOnce() { # dir name time-zone language
+buildOnce() { # dir name time-zone language umask
     local dir=$1 tree=$1/$2
     mkdir -p "$tree"
     tar -C "$source" --exclude='./build*' --exclude=./.git --exclude='./*.deb' -cf - . |
         tar -C "$tree" -xf -
     (
         cd "$tree"
-        umask 022
+        umask "$5"
         export TZ=$3 LC_ALL=$4
         { cmake --preset package && cmake --build --preset package && cpack --preset package; } \
             >"$dir/build.log"
@@ -67,21 +66,33 @@ buildOnce() { # dir name time-zone language
         fail "the package build in $tree failed"
     }
     local debs=("$tree"/build-deb/pelvor_*.deb)
-    [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one package, found: ${debs[*]}"
+    if [ ${#debs[@]} -ne 1 ] || [ ! -f "${debs[0]}" ]; then
+        fail "expected one package, found: ${debs[*]}"
+    fi
     cp "${debs[0]}" "$dir/"
 }
-buildOnce "$work/first" source UTC C.UTF-8
-firstStamp=$(date +%s)
-# The second build starts at another second of the clock, whatever the first one took.
-while [ "$(date +%s)" = "$firstStamp" ]; do sleep 0.2; done
-buildOnce "$work/second" another-place Pacific/Kiritimati C
+# Each build starts at another second of the clock, whatever the one before took.
+nextSecond() {
+    local stamp
+    stamp=$(date +%s)
+    while [ "$(date +%s)" = "$stamp" ]; do sleep 0.2; done
+}
+buildOnce "$work/first" source UTC C.UTF-8 022
+nextSecond
+buildOnce "$work/second" another-place Pacific/Kiritimati C 002
+nextSecond
+buildOnce "$work/third" a-third-place America/St_Johns C.UTF-8 077
 
 first=("$work"/first/pelvor_*.deb)
-second=("$work"/second/pelvor_*.deb)
-[ "$(basename "${first[0]}")" = "$(basename "${second[0]}")" ] || fail "the two builds name their packages differently"
-sha256sum "${first[0]}" "${second[0]}" | sed "s|$work/||"
+for other in second third; do
+    second=("$work/$other"/pelvor_*.deb)
+    [ "$(basename "${first[0]}")" = "$(basename "${second[0]}")" ] || fail "the builds name their packages differently"
+    cmp -s "${first[0]}" "${second[0]}" || break
+done
+say "built under umask 022 (first), 002 (second) and 077 (third):"
+sha256sum "${first[0]}" "$work"/second/pelvor_*.deb "$work"/third/pelvor_*.deb | sed "s|$work/||"
 if ! cmp -s "${first[0]}" "${second[0]}"; then
-    echo "deb.sh: the two builds differ (both kept in $out):" >&2
+    echo "deb.sh: the builds under umask 022 and in $(basename "$(dirname "${second[0]}")") differ (both kept in $out):" >&2
     listing() { # deb: its members and the members of its two archives, in full
         TZ=UTC0 ar tv "$1"
         dpkg-deb --ctrl-tarfile "$1" | TZ=UTC0 tar -tv --full-time --numeric-owner
@@ -97,7 +108,7 @@ if ! cmp -s "${first[0]}" "${second[0]}"; then
     cp "${second[0]}" "$out/second.deb"
     fail "the package is not reproducible"
 fi
-say "both builds give the same package byte for byte"
+say "the three builds give the same package byte for byte"
 deb=$out/$(basename "${first[0]}")
 cp "${first[0]}" "$deb"
 say "built $deb"
@@ -130,19 +141,18 @@ while IFS= read -r -d '' file; do
         fi
     done
 done < <(find "$files" -type f -print0)
-# The members of both tar archives: owned by root and dated by the changelog; the members of the
-# outer ar archive dated by the changelog or not at all (0).
+# The members of both tar archives: owned by root and dated by the changelog, every directory
+# 0755; the members of the outer ar archive 0644, owned by root and dated by the changelog.
 stamp=$(TZ=UTC0 date -d "@$changelogTime" '+%F %T')
-members=$( (dpkg-deb --fsys-tarfile "$deb" && dpkg-deb --ctrl-tarfile "$deb") |
-    TZ=UTC0 tar -tv --full-time --numeric-owner | awk '{ print $2, $4, $5 }' | sort -u)
+listing=$( (dpkg-deb --fsys-tarfile "$deb" && dpkg-deb --ctrl-tarfile "$deb") |
+    TZ=UTC0 tar -tv --full-time --numeric-owner)
+members=$(awk '{ print $2, $4, $5 }' <<<"$listing" | sort -u)
 [ "$members" = "0/0 $stamp" ] || fail "the archives' members are not all 0/0 and $stamp: $members"
-arDates=$(TZ=UTC0 ar tv "$deb" | awk '{ print $4, $5, $6, $7 }' | sort -u)
-while read -r date; do
-    case $date in
-    "$(TZ=UTC0 date -d "@$changelogTime" '+%b %e %H:%M %Y')" | "Jan  1 00:00 1970") ;;
-    *) fail "the package's ar members are dated $date" ;;
-    esac
-done <<<"$arDates"
+directories=$(awk '/^d/ { print $1 }' <<<"$listing" | sort -u)
+[ "$directories" = drwxr-xr-x ] || fail "the package's directories are not all 0755: $directories"
+arMembers=$(TZ=UTC0 ar tv "$deb" | awk '{ print $1, $2, $4, $5, $6, $7 }' | sort -u)
+[ "$arMembers" = "rw-r--r-- 0/0 $(TZ=UTC0 date -d "@$changelogTime" '+%b %e %H:%M %Y')" ] ||
+    fail "the package's ar members are not all 0644, 0/0 and dated by the changelog: $arMembers"
 say "no build directory, host name or build date in the package; its members owned by root, dated $stamp"
 
 # lintian at the pedantic level, informational and experimental tags shown: any tag that is not

@@ -1,4 +1,4 @@
-# What `cmake --install` puts where, and the Debian package CPack makes of it.
+# What `cmake --install` puts where, and the Debian package made of it by `cpack`.
 
 include(GNUInstallDirs)
 
@@ -25,42 +25,14 @@ endif()
 
 # The package's version: the program's, and the revision of its packaging. The Debian changelog's
 # newest entry must name it.
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(PELVOR_DEBIAN_VERSION ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+set(PELVOR_DEBIAN_REVISION 1)
+set(PELVOR_DEBIAN_VERSION ${PROJECT_VERSION}-${PELVOR_DEBIAN_REVISION})
 set(PELVOR_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/changelog.Debian)
 file(STRINGS ${PELVOR_CHANGELOG} newest LIMIT_COUNT 1)
 if(NOT newest MATCHES "^pelvor \\(${PELVOR_DEBIAN_VERSION}\\) ")
     message(FATAL_ERROR "cmake/changelog.Debian: the newest entry is not version "
                         "${PELVOR_DEBIAN_VERSION}: ${newest}")
 endif()
-
-# Every time stamp of the package is the newest changelog entry's, as Debian's own tools date a
-# package: the date of its trailer line ("Wed, 23 Dec 2026 12:00:00 +0000") as seconds since the
-# epoch, which CPack reads from SOURCE_DATE_EPOCH. A SOURCE_DATE_EPOCH set by the caller wins.
-file(STRINGS ${PELVOR_CHANGELOG} trailer REGEX "^ -- " LIMIT_COUNT 1)
-set(month_names Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-if(NOT trailer MATCHES
-   "  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])$")
-    message(FATAL_ERROR "cmake/changelog.Debian: no date in the newest entry's trailer: ${trailer}")
-endif()
-list(FIND month_names ${CMAKE_MATCH_2} month) # 0 for January
-# Days from 1970-01-01 to the date, counted in years that begin on the 1st of March, so that the
-# leap day is the last day of a year.
-set(year ${CMAKE_MATCH_3})
-if(month LESS 2)
-    math(EXPR year "${year} - 1")
-endif()
-math(EXPR day_of_year "(153 * ((${month} + 10) % 12) + 2) / 5 + ${CMAKE_MATCH_1} - 1")
-math(EXPR days "${year} * 365 + ${year} / 4 - ${year} / 100 + ${year} / 400 + ${day_of_year} - 719468")
-math(EXPR PELVOR_SOURCE_DATE_EPOCH
-     "${days} * 86400 + ${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6} - (${CMAKE_MATCH_7}1) * (${CMAKE_MATCH_8} * 3600 + ${CMAKE_MATCH_9} * 60)")
-set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/pelvor_cpack.cmake)
-file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT
-"# Read by cpack: the package's time stamps, from cmake/changelog.Debian's newest entry.
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-    set(ENV{SOURCE_DATE_EPOCH} @PELVOR_SOURCE_DATE_EPOCH@)
-endif()
-")
 
 # The copyright file in Debian's machine-readable format, made from LICENSE: its holder line and
 # its terms, every line indented by one blank and an empty line written as ".".
@@ -112,14 +84,6 @@ set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};pelvor;ALL;/"
                                  "${CMAKE_BINARY_DIR};pelvor;debian;/")
 
 set(CPACK_PACKAGE_NAME pelvor)
-set(CPACK_PACKAGE_VENDOR "pelvor project")
-set(CPACK_PACKAGE_CONTACT "pelvor maintainers <maintainers@pelvor.invalid>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "solve a fixed nonlinear system by the modified Newton method")
-set(CPACK_PACKAGE_DESCRIPTION
-    "pelvor solves one built-in system of four nonlinear equations by the modified
-Newton method. It prints a table of the iterates and writes the same table to
-the report file pelvor.doc in the current directory, pausing once for a reply
-that it can run as a command.")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_STRIP_FILES ON)
 # Stripped as Debian's own tools strip a program: after its symbols, the compilers' .comment and
@@ -130,18 +94,44 @@ install(CODE "if(CMAKE_INSTALL_DO_STRIP)
                     COMMAND_ERROR_IS_FATAL ANY)
 endif()")
 
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION science)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+# The package is made by Debian's own tools from the tree cpack installs: dpkg-shlibdeps,
+# dpkg-gencontrol and dpkg-deb --root-owner-group, as a Debian source package's build makes it
+# (cmake/debian_package.cmake). The source package's control file they read holds what the
+# package says of itself.
+set(PELVOR_MAINTAINER "pelvor maintainers <maintainers@pelvor.invalid>")
+file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/debian/control @ONLY CONTENT
+"Source: pelvor
+Section: science
+Priority: optional
+Maintainer: @PELVOR_MAINTAINER@
+
+Package: pelvor
+Architecture: any
+Depends: \${shlibs:Depends}
+Description: solve a fixed nonlinear system by the modified Newton method
+ pelvor solves one built-in system of four nonlinear equations by the modified
+ Newton method. It prints a table of the iterates and writes the same table to
+ the report file pelvor.doc in the current directory, pausing once for a reply
+ that it can run as a command.
+")
+# Linked statically, the program needs no shared library; the package preset links the C library
+# shared, as a distribution's package is linked, and its Depends are found.
 if(PELVOR_STATIC AND NOT PELVOR_SANITIZE)
-    # Linked statically: the program needs no shared library at all. The package preset links
-    # the C library shared instead, as a distribution's package is linked.
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+    set(PELVOR_SHARED_LIBRARIES OFF)
 else()
-    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+    set(PELVOR_SHARED_LIBRARIES ON)
 endif()
+set(CPACK_GENERATOR External)
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+set(CPACK_MONOLITHIC_INSTALL ON)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_LIST_DIR}/debian_package.cmake)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/pelvor_cpack.cmake)
+file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT
+"# Read by cpack: what cmake/debian_package.cmake makes the package from.
+set(PELVOR_DEBIAN_SOURCE_DIR \"@CMAKE_CURRENT_BINARY_DIR@\")
+set(PELVOR_CHANGELOG \"@PELVOR_CHANGELOG@\")
+set(PELVOR_SHARED_LIBRARIES @PELVOR_SHARED_LIBRARIES@)
+")
 
 include(CPack)
