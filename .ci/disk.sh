@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the stages that take much disk, after they define say(). skip_unless_disk MB STAGE
 # WHAT ends the calling stage with status 0, saying so plainly, when / or the working tree has
 # less than MB megabytes free; STAGE names the stage, WHAT what is then left untested.

@@ -47,12 +47,14 @@ log=$out/build.log
 # --- Builds ----------------------------------------------------------------------------------
 echo "building into $out (log: $log)" >&2
 cd "$root"
-cmake --preset default -B "$out/static" -DPELVOR_BUILD_TESTS=OFF >>"$log"
-cmake --build "$out/static" --target pelvor -j 8 >>"$log"
-cmake --preset default -B "$out/dynamic" -DPELVOR_BUILD_TESTS=OFF -DPELVOR_STATIC=OFF >>"$log"
-cmake --build "$out/dynamic" --target pelvor -j 8 >>"$log"
-cmake --preset package -B "$out/package" >>"$log"
-cmake --build "$out/package" --target pelvor -j 8 >>"$log"
+{
+    cmake --preset default -B "$out/static" -DPELVOR_BUILD_TESTS=OFF
+    cmake --build "$out/static" --target pelvor -j 8
+    cmake --preset default -B "$out/dynamic" -DPELVOR_BUILD_TESTS=OFF -DPELVOR_STATIC=OFF
+    cmake --build "$out/dynamic" --target pelvor -j 8
+    cmake --preset package -B "$out/package"
+    cmake --build "$out/package" --target pelvor -j 8
+} >>"$log"
 
 # The floor's bytes: the golden copies as C arrays; the replay's: the same, cut into its writes.
 mkdir -p "$out/floor"

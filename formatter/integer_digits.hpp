@@ -34,7 +34,7 @@ inline constexpr std::array<std::uint64_t, 20> powersOfTen = powersOf<20>(10);
 // 1233 / 4096 is just above log10(2), so the estimate is the count or one less, which one
 // comparison settles.
 constexpr int digitCount(std::uint64_t value) {
-    const int estimate = (std::bit_width(value) * 1233) >> 12;
+    const int estimate = (static_cast<int>(std::bit_width(value)) * 1233) >> 12;
     return estimate + (value >= powersOfTen[static_cast<std::size_t>(estimate)] ? 1 : 0);
 }
 
@@ -82,7 +82,7 @@ inline constexpr std::string_view digitPairs = "00010203040506070809101112131415
     // loop to set up for the two or three digits of a counter or an exponent.
     auto pair = [&end](std::uint32_t twoDigits) {
         end -= 2;
-        std::memcpy(end, digitPairs.data() + 2 * twoDigits, 2);
+        std::memcpy(end, digitPairs.data() + 2 * std::size_t{twoDigits}, 2);
     };
     if (count >= 4) {
         const std::uint32_t four = value % 10000;

@@ -58,7 +58,7 @@ std::string field(const std::string& text, std::int64_t extra, std::int64_t w) {
         std::fprintf(stderr, "field editors fuzz: reference text cut too short\n");
         std::abort();
     }
-    out.resize(static_cast<std::size_t>(std::min<std::int64_t>(out.size(), capacity)));
+    out.resize(static_cast<std::size_t>(std::min(static_cast<std::int64_t>(out.size()), capacity)));
     return out;
 }
 

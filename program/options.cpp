@@ -46,7 +46,7 @@ constexpr int outputFailed = 1;
 // Each answer is put together here and written in one request, so that no other writer on the
 // same terminal or pipe can cut into it. Room for the longest argument Linux hands a program
 // (128 KiB with its NUL; Windows' whole command line is shorter), with the words around it.
-std::array<char, 132 * 1024> answerBytes;
+std::array<char, std::size_t{132} * 1024> answerBytes;
 
 // Writes the parts, one after the other, with write: in one call when they fit in answerBytes (on
 // Linux and Windows they always do), else one call each.

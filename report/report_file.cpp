@@ -141,7 +141,7 @@ IoStatus openExisting(platform::FileKind kind) {
 
 // The file is held for the run from its open on, before anything of it is cut or written: a run
 // that finds it held by another ends here, at the open, and leaves the other's file whole.
-void hold(IoStatus status) {
+void failUnlessHeld(IoStatus status) {
     if (status != IoStatus::ok) {
         (void)platform::closeFile(unit.handle);
         unit.handle = platform::noFile;
@@ -162,7 +162,7 @@ void openReportFile() {
     // looked at before it is opened.
     const IoStatus created = platform::createFile(reportFileName, unit.handle);
     if (created == IoStatus::ok) {
-        hold(platform::holdCreatedFile(unit.handle));
+        failUnlessHeld(platform::holdCreatedFile(unit.handle));
         unit.state = UnitState::openForWriting; // nothing old to discard
         return;
     }
@@ -173,7 +173,7 @@ void openReportFile() {
     if (status != IoStatus::ok) {
         failOpen(status);
     }
-    hold(platform::holdFile(unit.handle));
+    failUnlessHeld(platform::holdFile(unit.handle));
     unit.state = UnitState::open;
 }
 

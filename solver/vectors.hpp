@@ -13,7 +13,7 @@ using Vector = std::array<double, 4>;
 using Matrix = std::array<double, 16>;
 
 constexpr std::size_t at(int i, int j) {
-    return static_cast<std::size_t>((j - 1) * 4 + (i - 1));
+    return static_cast<std::size_t>(j - 1) * 4 + static_cast<std::size_t>(i - 1);
 }
 
 } // namespace pelvor::solver

@@ -19,7 +19,7 @@ inline bool waitUntilReady(int fd, short events, int limitMs = -1) {
 // none or when it cannot be asked.
 inline short readyNow(int fd, short events) {
     pollfd now{fd, events, 0};
-    return ::poll(&now, 1, 0) == 1 ? now.revents : 0;
+    return ::poll(&now, 1, 0) == 1 ? now.revents : short{0};
 }
 
 } // namespace pelvor::platform::posix

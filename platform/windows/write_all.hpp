@@ -12,8 +12,7 @@ namespace pelvor::platform::windows {
 // Every byte, in one request where the device takes it all. writeOnce(bytes, size, written) is
 // the one write request of the handle (WriteFile, or the standard handle's write on its channel)
 // and returns its BOOL, the system's last error telling a failure.
-template <typename WriteOnce>
-IoStatus writeAll(std::string_view bytes, WriteOnce writeOnce) {
+template <typename WriteOnce> IoStatus writeAll(std::string_view bytes, WriteOnce writeOnce) {
     const char* next = bytes.data();
     std::size_t left = bytes.size();
     while (left > 0) {

@@ -21,7 +21,6 @@ namespace {
 namespace item = formatter::items;
 using testing::Bytes;
 using testing::expectWalks;
-using testing::Records;
 using testing::walk;
 using testing::walkByRules;
 using testing::walkWith;

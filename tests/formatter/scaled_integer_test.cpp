@@ -177,8 +177,10 @@ TEST(ScaledInteger, AgreeWithTheDigitStringWhereverTheyAccept) {
             const long keep = p + n;
             std::uint64_t expected = 0;
             if (keep >= 0 && reference::roundHalfUp(s, p, std::min(keep, 16L))) {
-                // The kept digits, as the integer of p + n digits they stand for.
-                const std::size_t length = static_cast<std::size_t>(p + n);
+                // The kept digits, as the integer of p + n digits they stand for (p after the
+                // rounding, which a carry out of the first digit moves on by one).
+                const int digits = p + n;
+                const std::size_t length = static_cast<std::size_t>(digits);
                 s.resize(length, '0');
                 expected = std::stoull(s);
             }

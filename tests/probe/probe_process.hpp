@@ -102,6 +102,7 @@ public:
         command.insert(command.end(), std::make_move_iterator(args.begin()),
                        std::make_move_iterator(args.end()));
         std::vector<char*> argv;
+        argv.reserve(command.size() + 1);
         for (std::string& word : command) {
             argv.push_back(word.data());
         }

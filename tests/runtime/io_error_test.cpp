@@ -53,7 +53,7 @@ TEST(Mapping, EveryPlatformStatusHasItsReportAtTheOpenAndAtAWrite) {
 std::string formatted(IoError code, std::string_view unit, Statement statement) {
     currentStatement = statement;
     std::array<char, 512> out{};
-    const std::string report(formatIoErrorReport(code, unit, out));
+    std::string report(formatIoErrorReport(code, unit, out));
     currentStatement = Statement::none;
     return report;
 }
