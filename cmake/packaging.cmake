@@ -4,9 +4,11 @@ include(GNUInstallDirs)
 
 # The README and the documents it links, side by side in the documentation directory (a folder
 # doc/ in it would read .../doc/pelvor/doc/): the installed README's links to doc/ lead to its own
-# directory instead, so that they resolve where it is installed (doc.installed_links_resolve).
+# directory instead, so that they resolve where it is installed, and a link that shows its path
+# shows the new one (doc.installed_links_resolve).
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
 file(READ ${PROJECT_SOURCE_DIR}/README.md readme)
+string(REPLACE "[doc/" "[" readme "${readme}")
 string(REPLACE "](doc/" "](" readme "${readme}")
 file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/installed/README.md.new "${readme}")
 file(COPY_FILE ${CMAKE_CURRENT_BINARY_DIR}/installed/README.md.new

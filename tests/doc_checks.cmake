@@ -5,7 +5,8 @@
 #     stops where one of them goes on with "." or "/" (a suite, a class, a parameterised test).
 #   cmake -DCHECK=links -DROOT=<dir> -P doc_checks.cmake
 #     Every relative link of every Markdown file below ROOT (an installed documentation
-#     directory, say) leads to a file or directory that is there.
+#     directory, say) leads to a file or directory that is there, and a link whose text is a
+#     document's path leads to that path.
 #   cmake -DCHECK=installed -DBUILD=build-ci -DPREFIX=<dir> -DDOCDIR=share/doc/pelvor -P ...
 #     The build installed into PREFIX (emptied first): its README is there, and every link of
 #     the documents installed with it resolves there.
@@ -76,6 +77,26 @@ function(broken_links root out)
     set(${out} "${broken}" PARENT_SCOPE)
 endfunction()
 
+# The links below root whose text is a document's path that is not the link's own target, as
+# "file: text -> target": a reader who goes by the text looks for another file.
+function(misnamed_links root out)
+    set(misnamed "")
+    file(GLOB_RECURSE documents ${root}/*.md)
+    foreach(document ${documents})
+        file(READ ${document} text)
+        string(REGEX MATCHALL "\\[[^] ]+\\.md\\]\\([^) ]+\\)" links "${text}")
+        foreach(link ${links})
+            string(REGEX REPLACE "^\\[([^]]+)\\]\\(([^)]+)\\)$" "\\1" shown "${link}")
+            string(REGEX REPLACE "^\\[([^]]+)\\]\\(([^)]+)\\)$" "\\2" target "${link}")
+            if(NOT shown STREQUAL target)
+                file(RELATIVE_PATH name ${root} ${document})
+                list(APPEND misnamed "${name}: ${shown} -> ${target}")
+            endif()
+        endforeach()
+    endforeach()
+    set(${out} "${misnamed}" PARENT_SCOPE)
+endfunction()
+
 if(CHECK STREQUAL "faults_names")
     execute_process(COMMAND ${CTEST} --test-dir ${BUILD} --show-only
                     OUTPUT_VARIABLE listing COMMAND_ERROR_IS_FATAL ANY)
@@ -96,6 +117,11 @@ elseif(CHECK STREQUAL "links")
         list(JOIN broken "\n  " broken)
         message(FATAL_ERROR "links that lead nowhere below ${ROOT}:\n  ${broken}")
     endif()
+    misnamed_links(${ROOT} misnamed)
+    if(misnamed)
+        list(JOIN misnamed "\n  " misnamed)
+        message(FATAL_ERROR "links whose text names another file, below ${ROOT}:\n  ${misnamed}")
+    endif()
 elseif(CHECK STREQUAL "installed")
     file(REMOVE_RECURSE ${PREFIX})
     execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${PREFIX}
@@ -108,6 +134,12 @@ elseif(CHECK STREQUAL "installed")
         list(JOIN broken "\n  " broken)
         message(FATAL_ERROR "installed links that lead nowhere, below ${DOCDIR}:\n  ${broken}")
     endif()
+    misnamed_links(${PREFIX}/${DOCDIR} misnamed)
+    if(misnamed)
+        list(JOIN misnamed "\n  " misnamed)
+        message(FATAL_ERROR "installed links whose text names another file, below ${DOCDIR}:\n"
+                            "  ${misnamed}")
+    endif()
 elseif(CHECK STREQUAL "self_test")
     set(root ${CMAKE_CURRENT_BINARY_DIR}/doc_checks_fixture)
     file(REMOVE_RECURSE ${root})
@@ -118,16 +150,21 @@ elseif(CHECK STREQUAL "self_test")
               "program.Suite.Test")
     named_tests(${root}/faults.md names)
     unknown_tests("${names}" "${tests}" unknown)
-    file(WRITE ${root}/README.md "[a](doc/a.md) [b](doc/missing.md) [c](https://x.invalid/y)\n")
+    file(WRITE ${root}/README.md "[a](doc/a.md) [b](doc/missing.md) [c](https://x.invalid/y)\n"
+                                 "[doc/a.md](doc/a.md) [doc/a.md](a.md) [a.md](doc/a.md)\n")
     file(WRITE ${root}/doc/a.md "[up](../README.md#top) [here](#top) [gone](b.md)\n")
     broken_links(${root} broken)
+    misnamed_links(${root} misnamed)
     file(REMOVE_RECURSE ${root})
     set(expected_unknown "e2e.m.C.test_gone" "runtime.Cases/Tr")
-    set(expected_broken "README.md: doc/missing.md" "doc/a.md: b.md")
+    set(expected_broken "README.md: a.md" "README.md: doc/missing.md" "doc/a.md: b.md")
+    set(expected_misnamed "README.md: doc/a.md -> a.md" "README.md: a.md -> doc/a.md")
     list(SORT broken)
-    if(NOT unknown STREQUAL expected_unknown OR NOT broken STREQUAL expected_broken)
+    if(NOT unknown STREQUAL expected_unknown OR NOT broken STREQUAL expected_broken
+       OR NOT misnamed STREQUAL expected_misnamed)
         message(FATAL_ERROR "the document checks found, in their fixture:\n"
-                            "  unknown tests: ${unknown}\n  broken links: ${broken}")
+                            "  unknown tests: ${unknown}\n  broken links: ${broken}\n"
+                            "  misnamed links: ${misnamed}")
     endif()
 else()
     message(FATAL_ERROR "doc_checks.cmake: CHECK is faults_names, links, installed or self_test")
