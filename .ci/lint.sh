@@ -47,6 +47,10 @@ build=$root/build-lint
 mkdir -p "$build"
 
 # The files of the tree: those git knows, as a clean clone has them.
+if ! git -C "$root" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+    say "$root is no git checkout: the files checked are those git knows" >&2
+    exit 1
+fi
 mapfile -t files < <(git -C "$root" ls-files)
 sources=()
 scripts=()
