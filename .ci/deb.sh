@@ -84,30 +84,29 @@ nextSecond
 buildOnce "$work/third" a-third-place America/St_Johns C.UTF-8 077
 
 first=("$work"/first/pelvor_*.deb)
-for other in second third; do
-    second=("$work/$other"/pelvor_*.deb)
-    [ "$(basename "${first[0]}")" = "$(basename "${second[0]}")" ] || fail "the builds name their packages differently"
-    cmp -s "${first[0]}" "${second[0]}" || break
-done
 say "built under umask 022 (first), 002 (second) and 077 (third):"
 sha256sum "${first[0]}" "$work"/second/pelvor_*.deb "$work"/third/pelvor_*.deb | sed "s|$work/||"
-if ! cmp -s "${first[0]}" "${second[0]}"; then
-    echo "deb.sh: the builds under umask 022 and in $(basename "$(dirname "${second[0]}")") differ (both kept in $out):" >&2
+# Each later build against the first; one that differs is shown member by member, and kept.
+for build in second third; do
+    other=("$work/$build"/pelvor_*.deb)
+    [ "$(basename "${first[0]}")" = "$(basename "${other[0]}")" ] || fail "the builds name their packages differently"
+    cmp -s "${first[0]}" "${other[0]}" && continue
+    echo "deb.sh: the first and the $build build differ (both kept in $out):" >&2
     listing() { # deb: its members and the members of its two archives, in full
         TZ=UTC0 ar tv "$1"
         dpkg-deb --ctrl-tarfile "$1" | TZ=UTC0 tar -tv --full-time --numeric-owner
         dpkg-deb --fsys-tarfile "$1" | TZ=UTC0 tar -tv --full-time --numeric-owner
     }
-    diff <(listing "${first[0]}") <(listing "${second[0]}") >&2 || true
-    for deb in "${first[0]}" "${second[0]}"; do
+    diff <(listing "${first[0]}") <(listing "${other[0]}") >&2 || true
+    for deb in "${first[0]}" "${other[0]}"; do
         mkdir -p "$deb.x"
         dpkg-deb -R "$deb" "$deb.x"
     done
-    diff -r "${first[0]}.x" "${second[0]}.x" >&2 || true
+    diff -r "${first[0]}.x" "${other[0]}.x" >&2 || true
     cp "${first[0]}" "$out/first.deb"
-    cp "${second[0]}" "$out/second.deb"
+    cp "${other[0]}" "$out/$build.deb"
     fail "the package is not reproducible"
-fi
+done
 say "the three builds give the same package byte for byte"
 deb=$out/$(basename "${first[0]}")
 cp "${first[0]}" "$deb"
