@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The habits the tools hold, over every source of the tree:
 #   - clang-format 14 with the committed .clang-format: every C and C++ file as it formats it;
-#   - shellcheck: every shell script (.ci/ and every file that starts with a shell's #! line);
+#   - shellcheck: every shell script (every *.sh, and every file whose #! line names a shell);
 #   - clang-tidy with the committed .clang-tidy, warnings fatal: every C++ file the Linux build
 #     compiles, the tests, the fuzz targets and the benchmark included (from the compile database
 #     of the lint preset, configured only, with clang, into build-lint/).
@@ -58,7 +58,7 @@ for file in "${files[@]}"; do
     [ -f "$file" ] || continue
     case $file in
     *.c | *.h | *.cpp | *.hpp) sources+=("$file") ;;
-    *.sh | .ci/*) scripts+=("$file") ;;
+    *.sh) scripts+=("$file") ;;
     *) if head -n 1 "$file" | grep -qE '^#!.*[/ ](ba|da)?sh( |$)'; then scripts+=("$file"); fi ;;
     esac
 done
