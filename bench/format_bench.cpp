@@ -20,7 +20,6 @@
 namespace {
 
 namespace item = pelvor::formatter::items;
-using pelvor::formatter::OutputItem;
 
 struct RowValues {
     int k;

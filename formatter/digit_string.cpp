@@ -78,7 +78,7 @@ DigitString digitString(double value) {
     WideInteger n(v.significand >> zeros);
     n.multiply(2, q, 31);
     n.multiply(5, -q, 13);
-    std::array<char, 9 * 86> text; // N below 10^(9 * 86), its digits ending at the end
+    std::array<char, std::size_t{9} * 86> text; // N below 10^(9 * 86), its digits ending at the end
     char* first = text.data() + text.size();
     while (!n.zero()) {
         first = digitsBackwards(n.divide(1'000'000'000), 9, first);

@@ -35,7 +35,6 @@ using pelvor::program::deviceReplyLimit;
 using pelvor::program::endOfText;
 using pelvor::program::LineRead;
 using pelvor::program::LineStatus;
-using pelvor::program::replyCapacity;
 
 [[noreturn]] void mismatch(const char* what, const std::string& detail = {}) {
     std::fprintf(stderr, "reply reader mismatch: %s %s\n", what, detail.c_str());

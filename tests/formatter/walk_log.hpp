@@ -119,7 +119,7 @@ inline std::string walkByRules(Format bytes, int items) {
 // what the rules give.
 inline std::string walk(const Bytes& bytes, int items) {
     EXPECT_EQ(formatter::checkFormat(bytes), formatter::FormatCheck::sound);
-    const std::string log = walkWith(bytes, items);
+    std::string log = walkWith(bytes, items);
     EXPECT_EQ(log, walkByRules(bytes, items)) << "the walker and the rules part";
     return log;
 }

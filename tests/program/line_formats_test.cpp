@@ -35,7 +35,7 @@ using testing::walkWith;
 // bytes give.
 std::vector<std::string> render(Format format, const std::vector<OutputItem>& items) {
     EXPECT_EQ(checkFormat(format), FormatCheck::sound);
-    const std::vector<std::string> records = testing::recordsOf(format, items);
+    std::vector<std::string> records = testing::recordsOf(format, items);
     EXPECT_EQ(records, testing::FormatRules(format).records(items));
     return records;
 }
