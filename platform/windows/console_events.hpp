@@ -25,12 +25,14 @@ BOOL writeStandard(StandardChannel channel, HANDLE handle, const void* bytes, DW
                    DWORD& written);
 
 // Just before the pause's command is started, and to wait for it (a null process: none could be
-// started). A Ctrl-C or Ctrl-Break raised from commandStarts on, while the command runs or a moment
-// after it has ended, is the command's: it shares the console and receives the event itself, and
-// the program waits for it as before, whatever status the command ends with and however late the
-// system runs the program's own handling of the event. One raised before (at the prompt) or after
-// (during the rows that follow) ends the run. The console closing, logoff or shutdown end the run
-// all the same, without waiting for the command.
+// started). A Ctrl-C or Ctrl-Break raised while the command exists, from the moment the system
+// created it up to one tick of the system's clock after it ended, is the command's: it shares the
+// console and receives the event itself, and the program waits for it as before, whatever status
+// the command ends with and however late the system runs the program's own handling of the event.
+// One raised before (at the prompt, or while the command is still being started) or after (during
+// the rows that follow) ends the run; one noted before commandStarts ends it there, before any
+// command is started. The console closing, logoff or shutdown end the run all the same, without
+// waiting for the command.
 void commandStarts();
 void waitForCommand(HANDLE process);
 

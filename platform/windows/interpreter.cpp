@@ -121,7 +121,7 @@ Start startAndWait(std::string_view reply) {
     shareStandardHandle(STD_OUTPUT_HANDLE, startup.hStdOutput);
     shareStandardHandle(STD_ERROR_HANDLE, startup.hStdError);
     PROCESS_INFORMATION child{};
-    // The command shares the console: from here on Ctrl-C and Ctrl-Break are the command's.
+    // The command shares the console: from its creation on, Ctrl-C and Ctrl-Break are its own.
     windows::commandStarts();
     // The report file's handle is not inheritable, so only the standard handles go along.
     if (::CreateProcessA(programName.data(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,

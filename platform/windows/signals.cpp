@@ -1,6 +1,5 @@
 #include "platform/signals.hpp"
 
-#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <windows.h>
@@ -20,16 +19,36 @@ volatile LONG eventsTaken = 0;
 // Set when an event is noted: every wait of the program's thread ends on it.
 HANDLE eventNoted = nullptr;
 
-// The pause's command's time on the console, in the system's time (100-nanosecond units): a
-// Ctrl-C or Ctrl-Break raised from commandFrom up to commandUntil is the command's. commandFrom
-// is 0 when no command has been started; commandUntil 0 while one runs.
-std::atomic<std::int64_t> commandFrom{0};
-std::atomic<std::int64_t> commandUntil{0};
-// The system sends a keyboard event to every process on the console, one after the other, and
-// the command may take it up and end before the program's is raised: an event raised this soon
-// after the command ended is still the command's. (The event's thread runs when it gets to, which
-// on a busy machine is well after: it is the time the event was raised that counts.)
-constexpr std::int64_t commandAllowance = 500 * 10'000; // 500 ms
+// Whose a Ctrl-C or Ctrl-Break is, the run's or the pause's command's, is decided by the system's
+// own record of the command: the event is the command's when it was raised from the moment the
+// system created the command's process up to the moment the process ended, the end widened by one
+// tick of the system's clock, in which those times are kept. The system sends a keyboard event to
+// every process on the console one after the other, and the command may take it up and end within
+// the tick in which the program's event is raised. An event raised before the command existed, or
+// after it ended, is the run's. (The event's thread runs when it gets to, which on a busy machine
+// is well after: it is the time the event was raised that counts.)
+enum class Command {
+    none,     // no command started, or none could be
+    starting, // being started: the system has not yet said when it created it
+    running,
+    ended,
+};
+// Everything about the command below, read and changed by the events' threads and the program's
+// thread, under commandLock. Neither holds it across anything but a look at the system's times.
+SRWLOCK commandLock = SRWLOCK_INIT;
+Command commandState = Command::none;
+HANDLE commandProcess = nullptr; // while it runs
+std::int64_t commandCreated = 0;
+std::int64_t commandExited = 0;
+// Events noted while the command was being started, the earliest raised first: the run's unless
+// the system then says the command existed when each was raised.
+LONG eventsWhileStarting = 0;
+std::int64_t earliestWhileStarting = 0;
+// One tick of the system's clock, in the system's time (100-nanosecond units).
+std::int64_t clockTick = 0;
+// The default tick, when the system does not say its own.
+constexpr std::int64_t defaultClockTick = 156'250; // 15.625 ms
+
 // The thread that took up a Ctrl-C or Ctrl-Break for the program, which returns to the system:
 // the process does not end until it has, so that the system is not ending it while it is still
 // in the middle of its own end.
@@ -74,33 +93,67 @@ std::int64_t raisedAt() {
     return timeOf(created);
 }
 
-bool raisedForTheCommand() {
-    const std::int64_t from = commandFrom.load();
-    if (from == 0) {
-        return false;
+// Whose a keyboard event raised then is: the command's, or not (the run's, or the run's until the
+// system says when the command being started was created). Under commandLock.
+enum class Owner { command, run, runWhileStarting };
+
+Owner ownerOf(std::int64_t raised) {
+    switch (commandState) {
+    case Command::none:
+        return Owner::run;
+    case Command::starting:
+        return Owner::runWhileStarting;
+    case Command::running:
+        if (raised < commandCreated) {
+            return Owner::run;
+        }
+        // The program's thread may not have learnt yet that the command has ended: the system has.
+        if (::WaitForSingleObject(commandProcess, 0) == WAIT_OBJECT_0) {
+            FILETIME created;
+            FILETIME exited;
+            FILETIME kernel;
+            FILETIME user;
+            if (::GetProcessTimes(commandProcess, &created, &exited, &kernel, &user) != 0 &&
+                raised > timeOf(exited) + clockTick) {
+                return Owner::run;
+            }
+        }
+        return Owner::command;
+    case Command::ended:
+        return raised >= commandCreated && raised <= commandExited + clockTick ? Owner::command
+                                                                               : Owner::run;
     }
-    const std::int64_t raised = raisedAt();
-    const std::int64_t until = commandUntil.load();
-    return raised >= from && (until == 0 || raised <= until);
+    return Owner::run;
 }
 
 // The system calls this on a thread of its own, while the program's thread runs on.
 BOOL WINAPI onConsoleEvent(DWORD event) {
     const bool keyboard = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT;
-    if (keyboard && raisedForTheCommand()) {
+    const std::int64_t raised = keyboard ? raisedAt() : 0;
+    ::AcquireSRWLockExclusive(&commandLock);
+    const Owner owner = keyboard ? ownerOf(raised) : Owner::run;
+    if (owner == Owner::command) {
+        ::ReleaseSRWLockExclusive(&commandLock);
         return TRUE; // the command's, whatever it does with it: the program waits for it
     }
-    if (::InterlockedIncrement(&eventsTaken) > 1) {
+    if (owner == Owner::runWhileStarting) {
+        if (eventsWhileStarting++ == 0 || raised < earliestWhileStarting) {
+            earliestWhileStarting = raised;
+        }
+    }
+    const LONG taken = ::InterlockedIncrement(&eventsTaken);
+    ::InterlockedExchange(&pendingSignal, signalFor(event));
+    ::ReleaseSRWLockExclusive(&commandLock);
+    if (taken > 1) {
         // A second event: the end the first began may be waiting on a device that never takes
-        // its bytes. The system ends the process here, with no code of the process left to run,
-        // so no lock another thread holds is ever waited for.
+        // its bytes, or the command's start on the system. The system ends the process here, with
+        // no code of the process left to run, so no lock another thread holds is ever waited for.
         ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
     }
     if (keyboard) {
         (void)::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(),
                                 &keyboardHandlerThread, SYNCHRONIZE, FALSE, 0);
     }
-    ::InterlockedExchange(&pendingSignal, signalFor(event));
     ::SetEvent(eventNoted);
     if (keyboard) {
         return TRUE; // the program's thread ends the run
@@ -272,16 +325,44 @@ BOOL writeStandard(StandardChannel channel, HANDLE handle, const void* bytes, DW
 }
 
 void commandStarts() {
-    commandUntil.store(0);
-    commandFrom.store(now());
+    // An event noted before now (at the prompt, or while the interpreter was looked for) ends the
+    // run here, before any command is started.
+    takeUpEvent();
+    ::AcquireSRWLockExclusive(&commandLock);
+    commandState = Command::starting;
+    eventsWhileStarting = 0;
+    ::ReleaseSRWLockExclusive(&commandLock);
 }
 
 void waitForCommand(HANDLE process) {
+    FILETIME created;
+    FILETIME exited;
+    FILETIME kernel;
+    FILETIME user;
+    ::AcquireSRWLockExclusive(&commandLock);
     if (process == nullptr) {
         // None started: an event raised meanwhile reached no command, and is the program's.
-        commandFrom.store(0);
+        commandState = Command::none;
+    } else {
+        commandCreated = ::GetProcessTimes(process, &created, &exited, &kernel, &user) != 0
+                             ? timeOf(created)
+                             : now(); // it existed by now at the latest
+        commandProcess = process;
+        commandState = Command::running;
+        if (eventsWhileStarting > 0 && earliestWhileStarting >= commandCreated) {
+            // Each one raised while the command was being started reached it: none is the run's.
+            if (::InterlockedExchangeAdd(&eventsTaken, -eventsWhileStarting) ==
+                eventsWhileStarting) {
+                ::InterlockedExchange(&pendingSignal, 0);
+            }
+        }
+    }
+    eventsWhileStarting = 0;
+    ::ReleaseSRWLockExclusive(&commandLock);
+    if (process == nullptr) {
         return;
     }
+
     if (eventNoted == nullptr) {
         ::WaitForSingleObject(process, INFINITE);
     } else {
@@ -290,15 +371,14 @@ void waitForCommand(HANDLE process) {
             takeUpEvent();
         }
     }
-    // From the moment the command ended, which the program's thread may learn of late.
-    FILETIME created;
-    FILETIME exited;
-    FILETIME kernel;
-    FILETIME user;
+
+    ::AcquireSRWLockExclusive(&commandLock);
     const bool known =
         ::GetProcessTimes(process, &created, &exited, &kernel, &user) != 0 && timeOf(exited) != 0;
-    const std::int64_t ended = known ? timeOf(exited) : now();
-    commandUntil.store(ended + commandAllowance);
+    commandExited = known ? timeOf(exited) : now(); // it had ended by now at the latest
+    commandProcess = nullptr;
+    commandState = Command::ended;
+    ::ReleaseSRWLockExclusive(&commandLock);
 }
 
 } // namespace windows
@@ -316,6 +396,13 @@ void catchTerminationSignals(void (*handler)(int signal)) {
     if (eventNoted == nullptr) {
         return; // no way to wake the program's thread: the events keep the system's handling
     }
+    DWORD adjustment = 0;
+    DWORD increment = 0;
+    BOOL adjustmentDisabled = FALSE;
+    clockTick = ::GetSystemTimeAdjustment(&adjustment, &increment, &adjustmentDisabled) != 0 &&
+                        increment != 0
+                    ? increment
+                    : defaultClockTick;
     windows::openChannels();
     // A program started with Ctrl-C ignored (a process group of its own) keeps ignoring it: the
     // system then calls no handler for Ctrl-C.
