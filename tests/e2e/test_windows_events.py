@@ -239,9 +239,9 @@ class CtrlCOnABusyMachine(unittest.TestCase):
                 self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
 
 
-def wait_for_blocked_write(pid, pipe, limit=HANG):
+def wait_for_blocked_write(pid, pipe, limit=HANG, interval=0.05):
     """Waits until a thread of process pid has been in a write to the pipe (whichever
-    descriptor of its own it writes through) a while."""
+    descriptor of its own it writes through) for two looks interval seconds apart."""
     target = os.readlink(f"/proc/self/fd/{pipe}")
     deadline = time.monotonic() + limit
     seen = set()
@@ -264,7 +264,7 @@ def wait_for_blocked_write(pid, pipe, limit=HANG):
         if now & seen:
             return True
         seen = now
-        time.sleep(0.05)
+        time.sleep(interval)
     return False
 
 
@@ -283,54 +283,71 @@ def run_on_a_pipe(cwd):
         os.close(r)
 
 
+def read_to_the_prompt(pipe):
+    """What the program shows up to its pause's prompt."""
+    shown = b""
+    while PROMPT not in shown:
+        ready, _, _ = select.select([pipe], [], [], HANG)
+        chunk = os.read(pipe, 4096) if ready else b""
+        if not chunk:
+            break
+        shown += chunk
+    return shown
+
+
+def read_to_the_end(pipe):
+    """What the pipe holds and is written to it, up to the end of its last writer."""
+    shown = b""
+    while True:
+        ready, _, _ = select.select([pipe], [], [], HANG)
+        chunk = os.read(pipe, 65536) if ready else b""
+        if not chunk:
+            return shown
+        shown += chunk
+
+
+def fill(pipe):
+    """Fills the pipe whose read end is pipe to the last byte: the next write to it waits until
+    it is read."""
+    filler = os.open(f"/proc/self/fd/{pipe}", os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        for size in (4096, 1):
+            try:
+                while True:
+                    os.write(filler, b"x" * size)
+            except BlockingIOError:
+                pass
+    finally:
+        os.close(filler)
+
+
+@contextlib.contextmanager
+def screen_held_back(test, cwd, reply):
+    """The program on a pipe read up to the pause's prompt and then filled and read no more, so
+    that row 11's screen write waits for ever; given the reply. Yields the process and the pipe's
+    read end."""
+    with run_on_a_pipe(cwd) as (proc, r):
+        test.assertIn(PROMPT, read_to_the_prompt(r))
+        fill(r)
+        proc.stdin.write(reply)
+        proc.stdin.close()
+        yield proc, r
+
+
 @unittest.skipUnless(WINDOWS, "console control events of the Windows build")
 class CtrlCWhileTheScreenWaits(unittest.TestCase):
-    """Standard output a pipe read up to the prompt and then filled and read no more: row 11's
-    screen write waits for ever. Ctrl-C ends the run at once all the same, with rows 0 to 10 in
-    the report file; the end's own line end, which cannot go out either, does not hold it. So it
-    does after a command that the pause has run and waited for: a Ctrl-C raised well after the
-    command has ended is no longer the command's."""
-
-    # (the reply, the seconds between the screen write's wait and the event)
-    REPLIES = [
-        (b"\r\n", 0),
-        (b"rem a command that writes nothing\r\n", 1.5),
-    ]
+    """Row 11's screen write waits for ever. Ctrl-C ends the run at once all the same, with rows
+    0 to 10 in the report file; the end's own line end, which cannot go out either, does not hold
+    it."""
 
     def setUp(self):
         if not os.path.exists(f"/proc/{os.getpid()}/task"):
             self.skipTest("cannot see which call a process waits in")
 
     def test_ctrl_c_ends_a_run_whose_screen_cannot_take_its_bytes(self):
-        for reply, later in self.REPLIES:
-            with self.subTest(reply=reply):
-                self.assertEndsWithRowsBeforeThePause(reply, later)
-
-    def assertEndsWithRowsBeforeThePause(self, reply, later):
         with tempfile.TemporaryDirectory() as cwd:
-            with run_on_a_pipe(cwd) as (proc, r):
-                shown = b""
-                while PROMPT not in shown:
-                    ready, _, _ = select.select([r], [], [], HANG)
-                    chunk = os.read(r, 4096) if ready else b""
-                    if not chunk:
-                        break
-                    shown += chunk
-                self.assertIn(PROMPT, shown)
-                filler = os.open(f"/proc/self/fd/{r}", os.O_WRONLY | os.O_NONBLOCK)
-                try:
-                    for size in (4096, 1):
-                        try:
-                            while True:
-                                os.write(filler, b"x" * size)
-                        except BlockingIOError:
-                            pass
-                finally:
-                    os.close(filler)
-                proc.stdin.write(reply)
-                proc.stdin.close()
+            with screen_held_back(self, cwd, b"\r\n") as (proc, r):
                 self.assertTrue(wait_for_blocked_write(proc.pid, r), "the screen write never waited")
-                time.sleep(later)  # the moment of the event, not a wait for one
                 proc.send_signal(signal.SIGINT)
                 status = ended(proc, HANG)
                 err = proc.stderr.read()
@@ -338,6 +355,85 @@ class CtrlCWhileTheScreenWaits(unittest.TestCase):
         self.assertEqual(status, CTRL_C_EXIT, "None: the run hung")
         self.assertEqual(err, b"")
         self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
+
+
+def wait_for_file(path, text, limit=HANG):
+    """Waits until the file at path holds text (limit 0: whether it does now)."""
+    deadline = time.monotonic() + limit
+    while True:
+        with contextlib.suppress(FileNotFoundError), open(path, "rb") as f:
+            if text in f.read():
+                return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(0.01)
+
+
+@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
+class CtrlCAtTheCommandsEdges(unittest.TestCase):
+    """A Ctrl-C is the pause's command's from the moment the system created the command up to one
+    tick of the system's clock (15.625 ms) after it ended, and the run's before and after. The
+    command is the test sleeper, run by the interpreter with its output to a file of its own; the
+    screen is held back, so that the run waits in row 11's screen write from the moment the
+    command has ended; the Ctrl-C is a SIGINT to the program alone, which the command never
+    sees."""
+
+    SLEEP = 1000  # milliseconds
+    # After the command: long enough past its end for no clock's tick to reach, and more.
+    AFTER = (0.03, 0.1, 0.3)
+
+    def setUp(self):
+        if not os.path.exists(f"/proc/{os.getpid()}/task"):
+            self.skipTest("cannot see which call a process waits in")
+
+    @contextlib.contextmanager
+    def command_run(self):
+        """The run with its pause's command, the screen held back: yields the process, the
+        screen's read end and the file the command's output goes to."""
+        with tempfile.TemporaryDirectory() as cwd:
+            reply = sleeper(self.SLEEP) + b" >sleeper.out\r\n"
+            with screen_held_back(self, cwd, reply) as (proc, screen):
+                yield proc, screen, os.path.join(cwd, "sleeper.out")
+
+    def test_a_ctrl_c_well_inside_the_command_is_the_command_s(self):
+        with self.command_run() as (proc, screen, said):
+            self.assertTrue(wait_for_file(said, b"sleeping"), "the command never started")
+            time.sleep(self.SLEEP / 4000)  # the moment of the event, not a wait for one
+            proc.send_signal(signal.SIGINT)
+            self.assertTrue(wait_for_blocked_write(proc.pid, screen),
+                            "the run did not go on to row 11")
+            shown = read_to_the_end(screen)
+            status = ended(proc, HANG)
+            err = proc.stderr.read()
+            doc = report_file(os.path.dirname(said))
+            self.assertTrue(wait_for_file(said, b"slept", limit=0), "the command was cut short")
+        self.assertEqual(status, 0, "58: the run took the command's Ctrl-C")
+        self.assertEqual(err, b"")
+        rows_11_on = golden("fixed_run.stdout").partition(PROMPT + b"\r\n")[2]
+        self.assertTrue(shown.endswith(rows_11_on), shown[-200:])
+        self.assertEqual(doc, golden("fixed_run.doc"))
+
+    def test_a_ctrl_c_after_the_command_has_ended_ends_the_run(self):
+        for after in self.AFTER:
+            with self.subTest(seconds_after=after), self.command_run() as (proc, screen, said):
+                # The run waits in row 11's write once it has seen the command end: the moment
+                # it is first seen there is the command's end or a moment after.
+                self.assertTrue(wait_for_blocked_write(proc.pid, screen, interval=0.001),
+                                "the run did not go on to row 11")
+                self.assertTrue(wait_for_file(said, b"slept", limit=0))
+                time.sleep(after)  # the moment of the event, not a wait for one
+                proc.send_signal(signal.SIGINT)
+                try:
+                    status = proc.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    # Taken for the command's: the run is let go on, to say how it ends.
+                    read_to_the_end(screen)
+                    status = ended(proc, HANG)
+                err = proc.stderr.read()
+                doc = report_file(os.path.dirname(said))
+                self.assertEqual(status, CTRL_C_EXIT, "the command's: the run went on")
+                self.assertEqual(err, b"")
+                self.assertEqual(doc, golden("fixed_run.doc")[:ROWS_0_TO_10])
 
 
 @contextlib.contextmanager
@@ -389,6 +485,152 @@ class CtrlCAtRandomMoments(unittest.TestCase):
                 else:
                     self.assertEqual(doc, full[:len(doc)])
                     self.assertTrue(doc == b"" or doc.endswith(b"\r\n"), doc[-100:])
+
+
+
+def group_members(group):
+    """The processes of the process group, with the first word of each one's command line."""
+    members = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        with contextlib.suppress(OSError):
+            if os.getpgid(int(entry)) == group:
+                with open(f"/proc/{entry}/cmdline", "rb") as f:
+                    members[int(entry)] = f.read().split(b"\0")[0]
+    return members
+
+
+def describe(pids):
+    """Each process's threads and the kernel function each waits in."""
+    lines = []
+    for pid in pids:
+        with contextlib.suppress(OSError):
+            for task in sorted(os.listdir(f"/proc/{pid}/task"), key=int):
+                with open(f"/proc/{pid}/task/{task}/wchan") as f:
+                    lines.append(f"{pid}/{task} in {f.read() or '-'}")
+    return "; ".join(lines)
+
+
+class CtrlCToTheGroupAtTheCommandsStart:
+    """SIGINT to the whole process group, as a terminal's Ctrl-C reaches wine and every process
+    it has started, at moments from the reply's sending to some milliseconds after, while the
+    pause's command (the interpreter, then the test sleeper) is being started; and once it runs.
+    An event raised before the command existed is the run's, as at the prompt: the run ends
+    with the interrupted status and rows 0 to 10 in the report file (or a few more, when the
+    event's thread comes late); one raised once it exists is the command's, and the run goes on
+    to its stop. Each of the two outcomes must come up.
+
+    Wine itself can hang here (doc/testing.md): when the SIGINT meets a copy of wine forked to
+    start the command before that copy has become it, the copy waits in a lock for ever, and so
+    does the start. Such a run, with the forked copy left waiting, is recorded as wine's; a second
+    Ctrl-C then ends it with the interrupted status when the program's handler has seen the first
+    (a second event ends the process at once, the report file's buffer unwritten), and is
+    recorded as hung again when wine never let the handler run. A run that hangs without such a
+    copy fails.
+    """
+
+    MOMENTS = [m / 1000 for m in range(13)]  # seconds after the reply is sent
+    LIMIT = 5  # seconds: far longer than any of these runs takes
+
+    def setUp(self):
+        self.full_stdout = golden("fixed_run.stdout")
+        self.before, _, self.after = self.full_stdout.partition(PROMPT + b"\r\n")
+
+    def run_once(self, moment):
+        """The run with the SIGINT at moment seconds after the reply (None: once the command has
+        said "sleeping"); returns its status (None: hung), stdout, stderr, report file, what was
+        found of wine's when it hung, and then the status a second Ctrl-C gave (None: none)."""
+        with tempfile.TemporaryDirectory() as cwd, tempfile.TemporaryFile() as out, \
+                tempfile.TemporaryFile() as err:
+            r, w = os.pipe()
+            proc = subprocess.Popen(command(), stdin=r, stdout=out, stderr=err, cwd=cwd,
+                                    process_group=0)
+            os.close(r)
+            stuck = {}
+            try:
+                shown = lambda: os.pread(out.fileno(), 1 << 16, 0)
+                deadline = time.monotonic() + HANG
+                while PROMPT not in shown() and time.monotonic() < deadline:
+                    time.sleep(0.005)
+                program = group_members(proc.pid).get(proc.pid)
+                os.write(w, sleeper(300) + b"\r\n")
+                if moment is None:
+                    while b"sleeping" not in shown() and time.monotonic() < deadline:
+                        time.sleep(0.005)
+                else:
+                    time.sleep(moment)  # the moment of the event, not a wait for one
+                os.killpg(proc.pid, signal.SIGINT)
+                try:
+                    status = proc.wait(timeout=self.LIMIT)
+                except subprocess.TimeoutExpired:
+                    status = None
+                # Copies of wine forked for the start that never became the command.
+                stuck = {pid: describe([pid]) for pid, image in group_members(proc.pid).items()
+                         if pid != proc.pid and image == program}
+                second = None
+                if status is None:
+                    stuck[proc.pid] = describe([proc.pid])
+                    proc.send_signal(signal.SIGINT)
+                    with contextlib.suppress(subprocess.TimeoutExpired):
+                        second = proc.wait(timeout=self.LIMIT)
+            finally:
+                for pid in stuck:
+                    with contextlib.suppress(ProcessLookupError):
+                        os.kill(pid, signal.SIGKILL)
+                if proc.poll() is None:
+                    proc.kill()
+                proc.wait()
+                os.close(w)
+            return (status, os.pread(out.fileno(), 1 << 16, 0),
+                    os.pread(err.fileno(), 1 << 16, 0), report_file(cwd), stuck, second)
+
+    def test_the_run_goes_on_or_ends_as_interrupted(self):
+        full = golden("fixed_run.doc")
+        outcomes = {"goes on": 0, "interrupted": 0, "wine's hang, a second Ctrl-C ends it": 0,
+                    "wine's hang, a second Ctrl-C as well": 0}
+        for moment in self.MOMENTS + [None]:
+            status, shown, err, doc, stuck, second = self.run_once(moment)
+            with self.subTest(moment="the command runs" if moment is None else moment):
+                self.assertTrue(status is not None or len(stuck) > 1,
+                                f"the run hung, and no start of wine's with it: {stuck}")
+                if status is None:
+                    self.assertIn(second, (None, CTRL_C_EXIT))
+                    outcomes["wine's hang, a second Ctrl-C " +
+                             ("as well" if second is None else "ends it")] += 1
+                    print(f"\nwine's own hang at {moment} s: {stuck}", file=sys.stderr)
+                    continue
+                self.assertIn(status, (0, CTRL_C_EXIT))
+                self.assertEqual(err, b"")
+                self.assertTrue(shown.startswith(self.before + PROMPT + b"\r\n"), shown[-300:])
+                if status == 0:
+                    outcomes["goes on"] += 1
+                    self.assertTrue(shown.endswith(self.after), shown[-300:])
+                    self.assertEqual(doc, full)
+                else:
+                    outcomes["interrupted"] += 1
+                    self.assertGreaterEqual(len(doc), ROWS_0_TO_10)
+                    self.assertEqual(doc, full[:len(doc)])
+                    self.assertTrue(doc.endswith(b"\r\n"), doc[-100:])
+                if moment is None:
+                    self.assertEqual(status, 0, "a Ctrl-C while the command runs is its own")
+        print(f"\n{type(self).__name__}: {outcomes}", file=sys.stderr)
+        self.assertGreater(outcomes["goes on"], 0)
+        self.assertGreater(outcomes["interrupted"], 0)
+
+
+@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
+class CtrlCToTheGroupAtTheCommandsStartQuiet(CtrlCToTheGroupAtTheCommandsStart,
+                                             unittest.TestCase):
+    pass
+
+
+@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
+class CtrlCToTheGroupAtTheCommandsStartOnABusyMachine(CtrlCToTheGroupAtTheCommandsStart,
+                                                      unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.enterClassContext(busy_processors())
 
 
 if __name__ == "__main__":
