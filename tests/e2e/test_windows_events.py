@@ -163,6 +163,35 @@ class CtrlCOnTheConsole(unittest.TestCase):
         self.assertEqual(doc, golden("fixed_run.doc"))
 
 
+@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
+class TwoCtrlCsAtThePrompt(unittest.TestCase):
+    """Two SIGINTs to the program at its prompt, some milliseconds apart, make two events: the
+    first begins the run's end, the second ends the process at once should that end still be
+    under way. Either way the run ends with the interrupted status and no error report, and the
+    report file holds rows 0 to 10, or nothing when the second came before the first end had
+    written it out; never a part of a record."""
+
+    GAPS = (0, 0.0005, 0.001, 0.005, 0.02, 0.1)  # seconds between the two
+
+    def test_a_second_ctrl_c_ends_the_run_as_interrupted(self):
+        for gap in self.GAPS:
+            with self.subTest(gap=gap), tempfile.TemporaryDirectory() as cwd:
+                with run_on_a_pipe(cwd) as (proc, r):
+                    self.assertIn(PROMPT, read_to_the_prompt(r))
+                    proc.send_signal(signal.SIGINT)
+                    time.sleep(gap)  # the moment of the second, not a wait for anything
+                    with contextlib.suppress(ProcessLookupError):
+                        proc.send_signal(signal.SIGINT)
+                    rest = read_to_the_end(r)
+                    status = ended(proc, HANG)
+                    err = proc.stderr.read()
+                doc = report_file(cwd)
+                self.assertEqual(status, CTRL_C_EXIT, "None: the run hung")
+                self.assertEqual(err, b"")
+                self.assertIn(doc, (golden("fixed_run.doc")[:ROWS_0_TO_10], b""))
+                self.assertIn(rest, (b"\r\n", b""))  # the prompt's line end, from the end
+
+
 # Each busy process ends itself once the process that started it has gone, however that went.
 BUSY_LOOP = """
 import os
