@@ -96,6 +96,9 @@ linux_probe=build-ci/tests/runtime_probe
 if [ -x "$linux_probe" ]; then
     say "the same trap expectations against the Linux probe"
     PELVOR_PROBE_CMD="$root/$linux_probe" run_e2e test_windows_traps
+else
+    say "skipped: the same trap expectations against the Linux probe, which is not built" \
+        "($linux_probe; cmake --workflow --preset test builds it)"
 fi
 
 say "the Windows build passes"

@@ -1,11 +1,12 @@
 """Console control events against the Windows build under wine.
 
-A Ctrl-C typed on the console (wine on a pseudo-terminal, whose console takes the keystroke and
-sends the event to every process on it), or a SIGINT sent to the wine process, which wine makes a
-Ctrl-C event of that process. The program takes an event up on its own thread: it ends the run
-whatever that thread waits on, except that a Ctrl-C raised while the pause's command runs is the
-command's, however late the program's own thread for it runs and whatever status the command
-ends with: the program waits for the command, as a POSIX shell's system() does.
+A Ctrl-C typed on the console (wine on a pseudo-terminal, whose terminal sends SIGINT to every
+process on it), or a SIGINT sent to the wine process or to its whole process group: wine makes
+each SIGINT a Ctrl-C event of the process that receives it. The program takes an event up on its own thread: it ends the run
+whatever that thread waits on, except that a Ctrl-C raised while the pause's command exists (from
+its creation up to a clock's tick after its end, by the system's record) is the command's,
+however late the program's own thread for it runs and whatever status the command ends with: the
+program waits for the command, as a POSIX shell's system() does.
 """
 
 import contextlib
@@ -75,8 +76,8 @@ def on_the_console():
 
 class Console:
     """The program on a pseudo-terminal of its own, as on a console window: wine's console reads
-    the keys typed (Enter is CR, so the terminal must not turn it into LF first) and makes Ctrl-C
-    a console event."""
+    the keys typed (Enter is CR, so the terminal must not turn it into LF first), and the terminal
+    makes a typed Ctrl-C a SIGINT for every process on it, which wine makes a console event."""
 
     def __init__(self, cwd, program=None):
         self.master, slave = os.openpty()
@@ -541,7 +542,8 @@ def describe(pids):
     return "; ".join(lines)
 
 
-class CtrlCToTheGroupAtTheCommandsStart:
+@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
+class CtrlCToTheGroupAtTheCommandsStart(unittest.TestCase):
     """SIGINT to the whole process group, as a terminal's Ctrl-C reaches wine and every process
     it has started, at moments from the reply's sending to some milliseconds after, while the
     pause's command (the interpreter, then the test sleeper) is being started; and once it runs.
@@ -615,6 +617,9 @@ class CtrlCToTheGroupAtTheCommandsStart:
                     os.pread(err.fileno(), 1 << 16, 0), report_file(cwd), stuck, second)
 
     def test_the_run_goes_on_or_ends_as_interrupted(self):
+        self.assertGoesOnOrEndsAsInterrupted()
+
+    def assertGoesOnOrEndsAsInterrupted(self):
         full = golden("fixed_run.doc")
         outcomes = {"goes on": 0, "interrupted": 0, "wine's hang, a second Ctrl-C ends it": 0,
                     "wine's hang, a second Ctrl-C as well": 0}
@@ -649,18 +654,15 @@ class CtrlCToTheGroupAtTheCommandsStart:
 
 
 @unittest.skipUnless(WINDOWS, "console control events of the Windows build")
-class CtrlCToTheGroupAtTheCommandsStartQuiet(CtrlCToTheGroupAtTheCommandsStart,
-                                             unittest.TestCase):
-    pass
+class CtrlCToTheGroupAtTheCommandsStartOnABusyMachine(CtrlCToTheGroupAtTheCommandsStart):
+    """The same beside twice as many busy processes as the machine has processors."""
 
-
-@unittest.skipUnless(WINDOWS, "console control events of the Windows build")
-class CtrlCToTheGroupAtTheCommandsStartOnABusyMachine(CtrlCToTheGroupAtTheCommandsStart,
-                                                      unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.enterClassContext(busy_processors())
 
+    def test_the_run_goes_on_or_ends_as_interrupted(self):
+        self.assertGoesOnOrEndsAsInterrupted()
 
 if __name__ == "__main__":
     unittest.main()
