@@ -94,6 +94,20 @@ def never_left_running(proc):
                 stream.close()
 
 
+def fill_pipe(end):
+    """Fills the pipe that end (either end of it) belongs to, to the last byte: the next write to
+    it waits until it is read. The writes go through a description of its own, non-blocking
+    here and still blocking for every other writer."""
+    filler = os.open(f"/proc/self/fd/{end}", os.O_WRONLY | os.O_NONBLOCK)
+    try:
+        for size in (4096, 1):
+            with contextlib.suppress(BlockingIOError):
+                while True:
+                    os.write(filler, b"x" * size)
+    finally:
+        os.close(filler)
+
+
 def read_waiting(fd):
     """Everything a non-blocking descriptor holds now, up to its end or to what is not there yet."""
     got = b""

@@ -17,7 +17,7 @@ import termios
 import time
 import unittest
 
-from pelvor_run import command, ended, golden, never_left_running, read_waiting
+from pelvor_run import command, ended, fill_pipe, golden, never_left_running, read_waiting
 from test_pause import read_until, take_controlling_terminal
 
 PROMPT = b"Pause - Please enter a blank line (to continue) or a DOS command.\r\n"
@@ -105,19 +105,7 @@ class BlockedScreen(unittest.TestCase):
         """A pipe read up to the prompt, then filled to the last byte and read no more."""
         r, w = os.pipe()
 
-        def fill():
-            # A description of its own: non-blocking here, still blocking for the program.
-            filler = os.open(f"/proc/self/fd/{w}", os.O_WRONLY | os.O_NONBLOCK)
-            try:
-                for size in (4096, 1):
-                    while True:
-                        os.write(filler, b"x" * size)
-            except BlockingIOError:
-                pass
-            finally:
-                os.close(filler)
-
-        return w, r, fill
+        return w, r, lambda: fill_pipe(w)
 
     @staticmethod
     def terminal_stopped():

@@ -22,7 +22,7 @@ import termios
 import time
 import unittest
 
-from pelvor_run import command, ended, golden, never_left_running
+from pelvor_run import command, ended, fill_pipe, golden, never_left_running
 from test_windows_pause import launched_program, windows_path
 
 WINDOWS = os.environ.get("PELVOR_SYSTEM") == "windows"
@@ -336,21 +336,6 @@ def read_to_the_end(pipe):
         shown += chunk
 
 
-def fill(pipe):
-    """Fills the pipe whose read end is pipe to the last byte: the next write to it waits until
-    it is read."""
-    filler = os.open(f"/proc/self/fd/{pipe}", os.O_WRONLY | os.O_NONBLOCK)
-    try:
-        for size in (4096, 1):
-            try:
-                while True:
-                    os.write(filler, b"x" * size)
-            except BlockingIOError:
-                pass
-    finally:
-        os.close(filler)
-
-
 @contextlib.contextmanager
 def screen_held_back(test, cwd, reply):
     """The program on a pipe read up to the pause's prompt and then filled and read no more, so
@@ -358,7 +343,7 @@ def screen_held_back(test, cwd, reply):
     read end."""
     with run_on_a_pipe(cwd) as (proc, r):
         test.assertIn(PROMPT, read_to_the_prompt(r))
-        fill(r)
+        fill_pipe(r)
         proc.stdin.write(reply)
         proc.stdin.close()
         yield proc, r
