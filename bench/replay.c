@@ -4,12 +4,15 @@
  * price of its own work.
  *
  * The calls, in pelvor's order:
+ * - one poll of the standard handles, which answers POLLNVAL for a closed one, and each closed
+ *   one filled with the null device (none is closed in the timed runs), that no file the run or
+ *   the pause's command opens takes a standard handle's place;
  * - the floating-point traps armed (no system call) and the SIGFPE handler set, that a trap ends
  *   the run with its report;
  * - SIGPIPE and SIGXFSZ ignored, that a write past a dead pipe or the size limit fails with an
  *   error that is reported instead of killing the run; SIGINT, SIGTERM and SIGHUP caught, that
  *   the end of the run keeps the report file whole; one call each, which also gives the old
- *   disposition;
+ *   disposition, with the three blocked while they are set;
  * - the report file created with O_EXCL and locked; over an existing file (which the timed runs
  *   never meet) looked at, opened without truncating it, locked and cut;
  * - one write per screen record as it is completed (the advance and the text), the pause's line
@@ -26,10 +29,12 @@
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stddef.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #if defined(__x86_64__)
@@ -71,6 +76,31 @@ static void armTraps(void) {
 #endif
 }
 
+/* A closed standard handle is filled with the null device, opened the other way round and not
+ * blocking, and kept only where it is the null device on that very descriptor. */
+static void guardStandardHandles(void) {
+    struct pollfd handles[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+    if (poll(handles, 3, 0) < 0) {
+        return;
+    }
+    for (size_t i = 0; i < sizeof handles / sizeof handles[0]; ++i) {
+        if ((handles[i].revents & POLLNVAL) == 0) {
+            continue;
+        }
+        const int flags =
+            (handles[i].fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_NOCTTY;
+        const int fd = open("/dev/null", flags, 0);
+        struct stat st;
+        if (fd == handles[i].fd && fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) &&
+            major(st.st_rdev) == 1 && minor(st.st_rdev) == 3) {
+            continue;
+        }
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
 static void setDispositions(void) {
     struct sigaction trap = {0};
     trap.sa_sigaction = onTrap;
@@ -90,11 +120,19 @@ static void setDispositions(void) {
     catch.sa_flags = SA_NODEFER;
     sigemptyset(&catch.sa_mask);
     const int caught[] = {SIGINT, SIGTERM, SIGHUP};
+    sigset_t these;
+    sigset_t before;
+    sigemptyset(&these);
+    for (size_t i = 0; i < sizeof caught / sizeof caught[0]; ++i) {
+        sigaddset(&these, caught[i]);
+    }
+    sigprocmask(SIG_BLOCK, &these, &before);
     for (size_t i = 0; i < sizeof caught / sizeof caught[0]; ++i) {
         if (sigaction(caught[i], &catch, &old) == 0 && old.sa_handler == SIG_IGN) {
             sigaction(caught[i], &old, NULL);
         }
     }
+    sigprocmask(SIG_SETMASK, &before, NULL);
 }
 
 static int openReport(void) {
@@ -118,6 +156,7 @@ static int writeWhole(int fd, const unsigned char* bytes, size_t size) {
 }
 
 int main(void) {
+    guardStandardHandles();
     armTraps();
     setDispositions();
     const int report = openReport();
